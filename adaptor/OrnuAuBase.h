@@ -1,0 +1,91 @@
+// The Audio-Unit-style effect framework on top of the VST layer: a parameter table,
+// programs that hold the live values in native units, one kernel per output channel,
+// and numbered properties with listeners.
+#pragma once
+
+#include <vector>
+
+#include "adaptor/AudioUnitTypes.h"
+#include "adaptor/DataToGui.h"
+#include "adaptor/OrnuProgram.h"
+#include "platform/vst/AudioEffectX.h"
+
+class AUKernelBase;
+
+class OrnuAuBase : public AudioEffectX {
+public:
+    using ProgramFactory = OrnuProgram* (*)();
+    using PropertyListenerProc = void (*)(void* userData, OrnuAuBase* effect, uint32_t id,
+                                          uint32_t scope, uint32_t element);
+
+    OrnuAuBase(audioMasterCallback audioMaster, int numPrograms, ProgramFactory factory);
+    ~OrnuAuBase() override;
+
+    // ---- VST operations (host threads; processReplacing on the audio thread) -------
+    void setParameter(VstInt32 index, float normalised) override;
+    float getParameter(VstInt32 index) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    void getParameterLabel(VstInt32 index, char* text) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    bool getVendorString(char* text) override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
+
+    // ---- Audio-Unit-style extensions -------------------------------------------------
+    virtual AUKernelBase* NewKernel() { return nullptr; }
+    /// out null: only asks whether the parameter has value strings.
+    virtual OSStatus GetParameterValueStrings(unsigned long scope, unsigned long element,
+                                              ParameterValueStrings* out);
+    virtual OSStatus GetProperty(unsigned long id, unsigned long scope, unsigned long element,
+                                 void* data);
+    virtual OSStatus GetPropertyInfo(unsigned long id, unsigned long scope,
+                                     unsigned long element, unsigned long& size,
+                                     unsigned char& writable);
+    virtual OSStatus SetProperty(unsigned long id, unsigned long scope, unsigned long element,
+                                 const void* data, unsigned long size);
+    /// Interface thread only, like PropertyChanged.
+    virtual OSStatus AddPropertyListener(uint32_t id, PropertyListenerProc callback,
+                                         void* userData);
+    virtual OSStatus RemovePropertyListener(uint32_t id, PropertyListenerProc callback);
+    virtual DataToGui* GetDataToGui() const = 0;
+
+    void PropertyChanged(uint32_t id, uint32_t scope, uint32_t element);
+    /// Tells the host a native value the caller has already stored; answers the host's result.
+    VstIntPtr SetParameterAutomated(int index, float native);
+    static bool HasVectorUnit();
+
+    OrnuProgram* GetCurrentProgram() const { return m_programs[m_curProgram.load(std::memory_order_relaxed)]; }
+    OrnuProgram* GetProgramAt(int index) const { return m_programs[index]; }
+    const std::vector<AUKernelBase*>& GetKernels() const { return m_kernels; }
+
+protected:
+    /// One NewKernel per output channel, in channel order.
+    void AddKernels();
+
+private:
+    struct PropertyListener {
+        uint32_t id;
+        PropertyListenerProc callback;
+        void* userData;
+    };
+
+    OrnuProgram** m_programs;
+    std::vector<AUKernelBase*> m_kernels;
+    std::vector<PropertyListener> m_propertyListeners;
+};
+
+// Property functions in the Audio Unit API's shape.
+OSStatus AudioUnitGetProperty(OrnuAuBase* base, uint32_t id, uint32_t scope, uint32_t element,
+                              void* data, unsigned long* size);
+OSStatus AudioUnitGetPropertyInfo(OrnuAuBase* base, uint32_t id, uint32_t scope,
+                                  uint32_t element, unsigned long* size,
+                                  unsigned char* writable);
+OSStatus AudioUnitSetProperty(OrnuAuBase* base, uint32_t id, uint32_t scope, uint32_t element,
+                              const void* data, unsigned long size);
+OSStatus AudioUnitAddPropertyListener(OrnuAuBase* base, uint32_t id,
+                                      OrnuAuBase::PropertyListenerProc callback,
+                                      void* userData);
+OSStatus AudioUnitRemovePropertyListener(OrnuAuBase* base, uint32_t id,
+                                         OrnuAuBase::PropertyListenerProc callback);
