@@ -18,7 +18,14 @@ float AUParameterValueToLinear(float v, const AudioUnitParameter* p) {
 }
 
 float ParameterValueFromLinear(float x, int index) {
-    const ParamInfo& row = Row(uint32_t(index));
+    return ParameterValueFromLinear(x, Row(uint32_t(index)));
+}
+
+float ParameterValueToLinear(float v, int index) {
+    return ParameterValueToLinear(v, Row(uint32_t(index)));
+}
+
+float ParameterValueFromLinear(float x, const ParamInfo& row) {
     const float lo = row.minValue, hi = row.maxValue;
     if (hi == lo) return hi;
     switch (row.unit) {
@@ -32,8 +39,7 @@ float ParameterValueFromLinear(float x, int index) {
     }
 }
 
-float ParameterValueToLinear(float v, int index) {
-    const ParamInfo& row = Row(uint32_t(index));
+float ParameterValueToLinear(float v, const ParamInfo& row) {
     const float lo = row.minValue, hi = row.maxValue;
     if (hi == lo) return hi;
     if (row.unit == kAudioUnitParameterUnit_Hertz)

@@ -6,9 +6,12 @@
 float AUParameterValueFromLinear(float x, const AudioUnitParameter* p);
 float AUParameterValueToLinear(float v, const AudioUnitParameter* p);
 
-/// The same, addressed by parameter identifier (0..18).
+/// The same, addressed by parameter identifier (0..18) or by a table row.
 float ParameterValueFromLinear(float x, int index);
 float ParameterValueToLinear(float v, int index);
+struct ParamInfo;
+float ParameterValueFromLinear(float x, const ParamInfo& row);
+float ParameterValueToLinear(float v, const ParamInfo& row);
 
 /// The unit label the host shows ("%", "Hz", …; empty for units without one).
 const char* ParameterUnitLabel(uint32_t unit);

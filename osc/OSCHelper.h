@@ -1,0 +1,64 @@
+// The instance's OSC remote control: the UDP server with its address space, change
+// notifications to subscribers, the scripts' sendOSC and registered paths, and the
+// DNS-SD publication of the open port.
+//
+// The effect owns this object as a member. Everything the two tasks touch lives in an
+// OSCServer on the heap, so that a task which does not stop in time can be detached with
+// its objects left alive (leaked) instead of having them freed under it.
+#pragma once
+
+struct lua_State;
+class OrnuAuBase;
+
+namespace Wz {
+
+class LuaMIDIHelper;
+class OSCServer;
+
+class OSCHelper {
+public:
+    /// Interface thread (effect construction). Creates no task and opens no port.
+    OSCHelper(OrnuAuBase* effect, LuaMIDIHelper* midi);
+    /// Interface thread (effect destruction): DestroyTask, then the tables.
+    ~OSCHelper();
+    OSCHelper(const OSCHelper&) = delete;
+    OSCHelper& operator=(const OSCHelper&) = delete;
+
+    // ---- Lifecycle (interface thread) -----------------------------------------------
+    /// Starts the server and notification tasks; the port stays closed until SetPort.
+    void CreateTask();
+    /// Stops both tasks, waiting at most 10 s for each. Nothing happens without tasks.
+    void DestroyTask();
+
+    // ---- Port (any host thread: program changes and parameter 18) --------------------
+    /// Reopens the socket on this port, also when it is unchanged.
+    void SetPort(int port);
+    /// Closes the socket; it stays closed until the next SetPort.
+    void Disable();
+    /// The requested port, 0 when disabled.
+    int Port() const;
+    /// The port of the open socket, 0 while none is open.
+    int ActivePort() const;
+
+    // ---- Notifications -----------------------------------------------------------------
+    /// Any thread that sets the effect's parameters, the audio thread included: tests a
+    /// flag, writes one ring slot and sets an event; never allocates or waits on the network.
+    void NotifySetParam(int id, float value);
+
+    // ---- Script side ---------------------------------------------------------------------
+    /// Body of registerOSCPathForParameter(Normalized); the MIDI script's thread, under
+    /// the script lock. Raises Lua errors for bad parameter references.
+    void RegisterOSCPathForParameter(lua_State* L, bool normalized);
+    /// Body of sendOSC in the MIDI and GUI script states; any script thread, no lock
+    /// taken. Sends one message; returns no results.
+    static int LuaSendOSC(lua_State* L);
+
+    /// Splits a reply URL ("osc.udp://host:port/…" or "host:port") in place: answers the
+    /// host text and sets port, -1 when the text names none.
+    static char* ParseAddress(char* text, int& port);
+
+private:
+    OSCServer* m_server;   // leaked, not deleted, when a task had to be detached
+};
+
+}  // namespace Wz
