@@ -1,7 +1,9 @@
 #include "host/PluginLoader.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace host {
@@ -64,17 +66,28 @@ VstIntPtr StandardHostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstInt
     }
 }
 
-PluginModule::PluginModule(const std::string& path) {
-    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+PluginModule::PluginModule(const std::string& path)
+    // dlopen searches the library path for a bare file name; a user means the file here.
+    : m_path(path.find('/') == std::string::npos ? "./" + path : path) {
+    struct stat st;
+    if (stat(m_path.c_str(), &st) != 0) {
+        m_error = "cannot open " + path + ": " + std::strerror(errno);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_error = path + " is not a file";
+        return;
+    }
+    m_handle = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* e = dlerror();
-        m_error = e ? e : "cannot open module";
+        m_error = path + " is not a loadable module (" + (e ? e : "dlopen failed") + ")";
         return;
     }
     void* sym = dlsym(m_handle, "VSTPluginMain");
     if (!sym) sym = dlsym(m_handle, "main");
     if (!sym) {
-        m_error = "module has neither VSTPluginMain nor main";
+        m_error = path + " has no VST entry point (neither VSTPluginMain nor main)";
         return;
     }
     m_entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(sym);
@@ -87,7 +100,14 @@ PluginModule::~PluginModule() {
 AEffect* PluginModule::instantiate(audioMasterCallback callback) const {
     if (!isLoaded()) return nullptr;
     AEffect* e = m_entry(callback ? callback : StandardHostCallback);
-    if (e && e->magic != kEffectMagic) return nullptr;
+    if (!e) {
+        m_error = "the entry point of " + m_path + " returned no effect";
+        return nullptr;
+    }
+    if (e->magic != kEffectMagic) {
+        m_error = "the entry point of " + m_path + " returned a record without the VST magic";
+        return nullptr;
+    }
     return e;
 }
 

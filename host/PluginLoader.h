@@ -27,7 +27,8 @@ struct HostCallbackLog {
 
 class PluginModule {
 public:
-    /// Opens the module; on failure error() says why and isLoaded() is false.
+    /// Opens the module; on failure error() says why and isLoaded() is false. A path
+    /// without a folder names a file in the working folder, not one on the library path.
     explicit PluginModule(const std::string& path);
     ~PluginModule();  // dlclose
     PluginModule(const PluginModule&) = delete;
@@ -35,14 +36,16 @@ public:
 
     bool isLoaded() const { return m_handle != nullptr && m_entry != nullptr; }
     const std::string& error() const { return m_error; }
-    /// Calls the entry point with the given (or the standard) host callback.
+    /// Calls the entry point with the given (or the standard) host callback; when it gives
+    /// no usable effect the answer is null and error() says why.
     AEffect* instantiate(audioMasterCallback callback = nullptr) const;
     void* handle() const { return m_handle; }
 
 private:
     void* m_handle = nullptr;
     AEffect* (*m_entry)(audioMasterCallback) = nullptr;
-    std::string m_error;
+    std::string m_path;
+    mutable std::string m_error;
 };
 
 /// The standard host callback: version 2400, sample rate, block size, and the log below.

@@ -1,0 +1,55 @@
+// soravel-host: a small command-line VST 2.4 host. main() only picks the command.
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/AudioFile.h"
+#include "host/DemoCommand.h"
+#include "host/InfoCommand.h"
+#include "host/RenderCommand.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* summary;
+    int (*run)(const std::vector<std::string>& words);
+};
+
+constexpr Command kCommands[] = {
+    {"info", "print a module's identity, parameters and programs", host::RunInfo},
+    {"render", "render an audio file or the demo signal through a plug-in", host::RunRender},
+    {"demo", "render the demo signal through several programs into a folder", host::RunDemo},
+};
+
+void PrintUsage(std::ostream& out) {
+    out << "usage: soravel-host COMMAND [ARGUMENTS]\n\n";
+    for (const Command& c : kCommands) {
+        out << "  " << c.name;
+        for (size_t n = std::strlen(c.name); n < 8; ++n) out << ' ';
+        out << c.summary << "\n";
+    }
+    out << "\n\"soravel-host COMMAND --help\" describes a command. Exit status: 0 done,\n"
+           "1 failed (the message says why), 2 called wrongly.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        PrintUsage(std::cerr);
+        return 2;
+    }
+    if (words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
+        PrintUsage(std::cout);
+        return 0;
+    }
+    host::RemoveUnfinishedOutputOnInterrupt();
+    for (const Command& c : kCommands)
+        if (words[0] == c.name) return c.run({words.begin() + 1, words.end()});
+    std::cerr << "soravel-host: unknown command \"" << words[0] << "\"\n\n";
+    PrintUsage(std::cerr);
+    return 2;
+}
