@@ -88,7 +88,9 @@ private:
             }
             const Clock::time_point now = Clock::now();
             if (next->second.due > now) {
-                m_changed.wait_until(lock, next->second.due);
+                // A copy: Remove may erase the entry while this thread waits.
+                const Clock::time_point due = next->second.due;
+                m_changed.wait_until(lock, due);
                 continue;
             }
             const TimerHandle handle = next->first;

@@ -1,0 +1,329 @@
+#include "midi/LuaMIDIHelper.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include <lua.hpp>
+
+#include "adaptor/ParameterTable.h"
+#include "editor/FileLoader.h"
+#include "editor/ResourceFolders.h"
+#include "midi/MidiDecoder.h"
+#include "platform/Bundle.h"
+
+namespace Wz {
+
+const char kRefcon[] = "Wz::LuaMIDIHelper::kRefcon";
+const char kParamLookup[] = "Wz::LuaMIDIHelper::kParamLookup";
+
+namespace {
+
+constexpr int kNrpnLsbController = 98;
+constexpr int kNrpnMsbController = 99;
+constexpr int kDataMsbController = 6;
+constexpr int kDataLsbController = 38;
+
+// The flags describe this build: scripts that test isMac must not take a Mac path here.
+struct GlobalFlag {
+    const char* name;
+    bool value;
+};
+constexpr GlobalFlag kPlatformFlags[] = {
+    {"isMac", false}, {"isWin", false}, {"isVST", true}, {"isAU", false}, {"isLinux", true},
+};
+
+constexpr int kMajorVersion = 1;
+constexpr int kMinorVersion = 0;
+constexpr int kDotVersion = 1;
+struct GlobalNumber {
+    const char* name;
+    lua_Number value;
+};
+constexpr GlobalNumber kVersionNumbers[] = {
+    {"majorVersion", kMajorVersion},
+    {"minorVersion", kMinorVersion},
+    {"dotVersion", kDotVersion},
+    {"version", kMajorVersion * 10000 + kMinorVersion * 100 + kDotVersion},
+};
+
+// How often a running script looks at the shutdown flag. The hook stays installed for the
+// life of the state because coroutines inherit it only when they are created: one made
+// before shutdown began would otherwise loop on unhooked.
+constexpr int kHookInstructions = 1000;
+
+constexpr size_t kParamNameBytes = 100;  // the table's names are ASCII, well below this
+
+const char* ErrorText(lua_State* L) {
+    const char* text = lua_tostring(L, -1);
+    return text ? text : "(error object is not a string)";
+}
+
+}  // namespace
+
+LuaMIDIHelper::LuaMIDIHelper(OrnuAuBase* effect, OSCHelper* osc) : m_effect(effect), m_osc(osc) {}
+
+LuaMIDIHelper::~LuaMIDIHelper() {
+    BeginShutdown();
+    std::vector<TimerHandle> installed;
+    {
+        std::lock_guard<CriticalRegion> hold(m_timerLock);
+        for (const auto& entry : m_timers) installed.push_back(entry.first);
+        installed.insert(installed.end(), m_endedTimers.begin(), m_endedTimers.end());
+        m_timers.clear();
+        m_endedTimers.clear();
+    }
+    // Not under m_timerLock: a procedure that is firing takes it, and removal waits for it.
+    for (TimerHandle timer : installed) RemoveEventLoopTimer(timer);
+    LuaShutdown();
+}
+
+// ---- MIDI ---------------------------------------------------------------------------
+
+int LuaMIDIHelper::HandleVstEvents(VstEvents* events) {
+    using Kind = MidiMessage::Kind;
+    ForEachMidiMessage(events, [this](const MidiMessage& m, uint32_t deltaFrames) {
+        switch (m.kind) {
+            case Kind::NoteOff: HandleNoteOff(m.channel, m.data1, m.data2, deltaFrames); break;
+            case Kind::NoteOn: HandleNoteOn(m.channel, m.data1, m.data2, deltaFrames); break;
+            case Kind::PolyPressure: HandlePolyPressure(m.channel, m.data1, m.data2, deltaFrames); break;
+            case Kind::ControlChange: HandleControlChange(m.channel, m.data1, m.data2, deltaFrames); break;
+            case Kind::ProgramChange: HandleProgramChange(m.channel, m.data1); break;
+            case Kind::ChannelPressure: HandleChannelPressure(m.channel, m.data1, deltaFrames); break;
+            case Kind::PitchWheel: HandlePitchWheel(m.channel, m.data1, m.data2, deltaFrames); break;
+            case Kind::None: break;
+        }
+    });
+    return 1;
+}
+
+// Every handler holds the script lock for its whole dispatch, not only around each call:
+// a script running on another thread may add callbacks to the very lists walked here.
+
+void LuaMIDIHelper::HandleNoteOn(int channel, uint8_t note, uint8_t velocity, uint32_t) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    Dispatch(m_allNoteOn, &m_noteOn, note, {channel + 1, note, velocity});
+}
+
+void LuaMIDIHelper::HandleNoteOff(int channel, uint8_t note, uint8_t velocity, uint32_t) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    Dispatch(m_allNoteOff, &m_noteOff, note, {channel + 1, note, velocity});
+}
+
+void LuaMIDIHelper::HandlePolyPressure(int channel, uint8_t note, uint8_t pressure, uint32_t) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    Dispatch(m_allPolyPressure, &m_polyPressure, note, {channel + 1, note, pressure});
+}
+
+void LuaMIDIHelper::HandleProgramChange(int channel, uint8_t program) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    Dispatch(m_allProgramChange, &m_programChange, program, {channel + 1, program});
+}
+
+void LuaMIDIHelper::HandleChannelPressure(int channel, uint8_t pressure, uint32_t) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    Dispatch(m_channelPressure, nullptr, 0, {channel + 1, pressure});
+}
+
+void LuaMIDIHelper::HandlePitchWheel(int channel, uint8_t lsb, uint8_t msb, uint32_t) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    Dispatch(m_pitchWheel, nullptr, 0, {channel + 1, msb * 128 + lsb});
+}
+
+void LuaMIDIHelper::HandleControlChange(int channel, uint8_t controller, uint8_t value, uint32_t) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    switch (controller) {
+        case kNrpnMsbController: m_nrpnMsb = value; break;
+        case kNrpnLsbController: m_nrpnLsb = value; break;
+        case kDataMsbController: m_dataMsb = value; DispatchNRPN(channel); break;
+        case kDataLsbController: m_dataLsb = value; DispatchNRPN(channel); break;
+        default: break;
+    }
+    Dispatch(m_allCC, &m_cc, controller, {channel + 1, controller, value});
+}
+
+void LuaMIDIHelper::DispatchNRPN(int channel) {
+    const int number = m_nrpnMsb * 128 + m_nrpnLsb;
+    Dispatch(m_allNRPN, &m_nrpn, number, {channel + 1, number, m_dataMsb * 128 + m_dataLsb});
+}
+
+void LuaMIDIHelper::Dispatch(const CallbackList& all, const CallbackMap* byNumber,
+                             CallbackKey number, std::initializer_list<int> args) {
+    RunCallbacks(all, args);
+    if (!byNumber) return;
+    // Looked up after the first list ran: one of its callbacks may have requested this number.
+    const auto it = byNumber->find(number);
+    if (it != byNumber->end()) RunCallbacks(it->second, args);
+}
+
+void LuaMIDIHelper::RunCallbacks(const CallbackList& list, std::initializer_list<int> args) {
+    // By position, the length read afresh: a callback may append to this list, and what it
+    // appends is called in this same dispatch.
+    for (size_t i = 0; i < list.size(); ++i) CallCallback(list[i], args);
+}
+
+void LuaMIDIHelper::CallCallback(int ref, std::initializer_list<int> args) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    if (!m_lua || ShuttingDown()) return;
+    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, ref);
+    for (int arg : args) lua_pushinteger(m_lua, arg);
+    if (protectedPcall(int(args.size())) != 0) lua_pop(m_lua, 1);  // errors are dropped
+}
+
+bool LuaMIDIHelper::isParameterUsed(int) { return true; }
+
+// ---- The Lua state ------------------------------------------------------------------
+
+lua_State* LuaMIDIHelper::LuaInit() {
+    // Held throughout: a timer that a script starts may fire before the last script ran.
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    if (m_initialised) return m_lua;
+    m_initialised = true;
+
+    lua_State* L = luaL_newstate();
+    if (!L) return nullptr;  // no Lua library: reported by the loader, scripting is off
+
+    m_paramLookup = std::make_unique<ParamLookup>();
+    for (int i = 0; i < kNumParams; ++i)
+        m_paramLookup->emplace(std::string(astParamInfos[i].name,
+                                           strnlen(astParamInfos[i].name, kParamNameBytes - 1)),
+                               i);
+
+    // Protected: outside a protected call an error (even running out of memory) would end
+    // the host process.
+    if (lua_cpcall(L, &LuaMIDIHelper::SetUpState, this) != 0) {
+        LuaError(L, "failed to set up the script state: %s\n", ErrorText(L));
+        lua_close(L);
+        m_paramLookup.reset();
+        return nullptr;
+    }
+    m_lua = L;
+    RunStartupScripts(L);
+    return L;
+}
+
+int LuaMIDIHelper::SetUpState(lua_State* L) {
+    auto* self = static_cast<LuaMIDIHelper*>(lua_touserdata(L, 1));
+    luaL_openlibs(L);
+    for (const ScriptFunction& f : ScriptFunctions()) lua_register(L, f.name, f.function);
+
+    luaL_newmetatable(L, kMetatableTagTimer);
+    lua_pop(L, 1);
+
+    lua_pushlightuserdata(L, const_cast<char*>(kRefcon));
+    lua_pushlightuserdata(L, self);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(kParamLookup));
+    lua_pushlightuserdata(L, self->m_paramLookup.get());
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    for (const GlobalFlag& g : kPlatformFlags) {
+        lua_pushboolean(L, g.value);
+        lua_setglobal(L, g.name);
+    }
+    for (const GlobalNumber& g : kVersionNumbers) {
+        lua_pushnumber(L, g.value);
+        lua_setglobal(L, g.name);
+    }
+    lua_sethook(L, &LuaMIDIHelper::ShutdownHook, LUA_MASKCOUNT, kHookInstructions);
+    return 0;
+}
+
+void LuaMIDIHelper::RunStartupScripts(lua_State* L) {
+    std::vector<std::string> scripts;
+    GetScripts(scripts);
+
+    const bool userDefault = std::any_of(scripts.begin(), scripts.end(), [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        const char* name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+        return std::strncmp(name, "midi.lua", 8) == 0;
+    });
+
+    auto report = [L](int status, const char* format) {
+        if (status == 0) status = lua_pcall(L, 0, 0, 0);
+        if (status == 0) return;
+        LuaError(L, format, ErrorText(L));
+        lua_pop(L, 1);
+    };
+
+    if (!userDefault) {
+        if (std::unique_ptr<Bundle> bundle = Bundle::Plugin()) {
+            FileLoader file("midi.lua", bundle.get());
+            if (file.m_data)
+                report(luaL_loadbuffer(L, file.m_data, file.m_size, "midi.lua"),
+                       "failed to run buffer: %s\n");
+        }
+    }
+    for (const std::string& path : scripts)
+        report(luaL_loadfile(L, path.c_str()), "failed to run file: %s\n");
+}
+
+void LuaMIDIHelper::LuaShutdown() {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    if (!m_lua) return;
+    // The state first: finalizers that run while it closes may still look names up.
+    lua_close(m_lua);
+    m_lua = nullptr;
+    m_paramLookup.reset();
+}
+
+int LuaMIDIHelper::protectedPcall(int nargs) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    return lua_pcall(m_lua, nargs, 0, 0);
+}
+
+void LuaMIDIHelper::BeginShutdown() {
+    m_shuttingDown.store(true, std::memory_order_release);
+    // From now on the hook raises at every instruction of the main thread, so that a loop
+    // around the script's own pcall still ends: the error comes back as soon as control is
+    // outside that pcall. lua_sethook may be called while another thread runs the state.
+    if (m_lua) lua_sethook(m_lua, &LuaMIDIHelper::ShutdownHook, LUA_MASKCOUNT | LUA_MASKLINE, 1);
+}
+
+void LuaMIDIHelper::ShutdownHook(lua_State* L, lua_Debug*) {
+    if (!getRefCon(L)->ShuttingDown()) return;
+    lua_pushstring(L, kInterrupted);  // no position: the script is not at fault
+    lua_error(L);
+}
+
+// ---- Helpers ------------------------------------------------------------------------
+
+void LuaMIDIHelper::LuaError(lua_State*, const char* format, ...) {
+    std::fputs("@@@ ", stdout);
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap);
+    va_end(ap);
+}
+
+LuaMIDIHelper* LuaMIDIHelper::getRefCon(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(kRefcon));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* helper = static_cast<LuaMIDIHelper*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return helper;
+}
+
+bool LuaMIDIHelper::IsRemoteCallable(lua_State* L, int index, const char* name) {
+    if (lua_type(L, index) != LUA_TFUNCTION) return false;
+    if (!lua_iscfunction(L, index)) return true;  // defined by a script
+    const lua_CFunction function = lua_tocfunction(L, index);
+    for (const ScriptFunction& f : ScriptFunctions())
+        if (std::strcmp(f.name, name) == 0) return f.function == function;
+    return false;
+}
+
+int LuaMIDIHelper::getParam(lua_State* L, const char* name) {
+    lua_pushlightuserdata(L, const_cast<char*>(kParamLookup));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const auto* lookup = static_cast<const ParamLookup*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    const auto it = lookup->find(std::string_view(name));
+    if (it == lookup->end()) return luaL_error(L, "parameter not found: '%s'", name);
+    return it->second;
+}
+
+}  // namespace Wz
