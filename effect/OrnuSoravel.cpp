@@ -1,0 +1,192 @@
+#include "effect/OrnuSoravel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "adaptor/AUKernelBase.h"
+#include "effect/ScopedFlushDenormals.h"
+#include "effect/SoravelKernel.h"
+#include "effect/SoravelParameters.h"
+
+using namespace soravel;
+
+namespace {
+constexpr const char* kEffectName = "Soravel";
+constexpr VstInt32 kUniqueId = FourCC("Wzso");
+constexpr const char* kMidiCanDo = "receiveVstMidiEvent";
+
+/// The parameters whose values property 33 names; "Size" is named by its value strings.
+constexpr int kNamedByProperty33[] = {kMix, kDryMix, kFeedbackPath, kColour, kOscPortOffset};
+
+static_assert(kNumFactoryPresets == OrnuSoravel::kNumPrograms);
+}  // namespace
+
+// ---- construction ----------------------------------------------------------------
+
+OrnuSoravel::OrnuSoravel(audioMasterCallback audioMaster)
+    : OrnuAuBase(audioMaster, kNumPrograms, OrnuProgramBasic::Factory) {
+    // m_dataToGui is all zero from its initialisers on; the scripts may use it from here.
+    CompleteFactoryPresets();
+
+    setNumInputs(kNumChannels);
+    setNumOutputs(kNumChannels);
+    setUniqueID(kUniqueId);
+    canMono(true);
+    canProcessReplacing(true);
+
+    LoadFactoryPrograms();
+    AddKernels();
+    Initialize();
+}
+
+void OrnuSoravel::LoadFactoryPrograms() {
+    // Straight into the programs, not through setParameter: nobody is told.
+    for (int i = 0; i < kNumPrograms; ++i) {
+        const FactoryPreset& preset = kFactoryPresets[i];
+        OrnuProgram* program = GetProgramAt(i);
+        for (int id = 0; id < kNumParams; ++id) program->SetParameter(id, preset.values[id]);
+        char name[OrnuProgramBasic::kNameBytes];
+        std::snprintf(name, sizeof name, "%s", preset.name);
+        program->SetName(name);
+    }
+}
+
+AUKernelBase* OrnuSoravel::NewKernel() {
+    return new CSoravelKernel(this, int(GetKernels().size()));
+}
+
+const OrnuSoravel::CSoravelKernel& OrnuSoravel::Kernel(size_t channel) const {
+    // Every kernel of this effect comes from NewKernel.
+    return *static_cast<const CSoravelKernel*>(GetKernels()[channel]);
+}
+
+OSStatus OrnuSoravel::Initialize() {
+    OnMaxSliceChange((unsigned long)getBlockSize());
+    m_preComp = {};
+    m_prevPreComp = {};
+    m_preCompNoInterp = {};
+    m_lfo1Phase = 0.0f;
+    m_lfo2Phase = 0.0f;
+    return noErr;
+}
+
+void OrnuSoravel::OnMaxSliceChange(unsigned long frames) {
+    m_oldOutput.Allocate(frames);
+    m_savedDelay.Allocate(frames);
+}
+
+// ---- identity --------------------------------------------------------------------
+
+bool OrnuSoravel::getEffectName(char* name) {
+    std::strcpy(name, kEffectName);
+    return true;
+}
+
+bool OrnuSoravel::getProductString(char* text) {
+    std::strcpy(text, kEffectName);
+    return true;
+}
+
+VstInt32 OrnuSoravel::getVendorVersion() { return kVersion; }
+
+VstInt32 OrnuSoravel::canDo(char* text) { return std::strcmp(text, kMidiCanDo) == 0 ? 1 : 0; }
+
+VstInt32 OrnuSoravel::getPlugCategory() { return kPlugCategEffect; }
+
+// ---- host state changes ------------------------------------------------------------
+
+void OrnuSoravel::resume() {
+    AudioEffectX::resume();
+    wantEvents(1);
+}
+
+void OrnuSoravel::setBlockSize(VstInt32 frames) {
+    AudioEffectX::setBlockSize(frames);
+    OnMaxSliceChange((unsigned long)frames);
+}
+
+void OrnuSoravel::setProgram(VstInt32 index) { AudioEffectX::setProgram(index); }
+
+// ---- processing --------------------------------------------------------------------
+
+void OrnuSoravel::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    if (frames <= 0) return;
+    ScopedFlushDenormals flush;
+    const size_t channels = std::min(GetKernels().size(), size_t(kNumChannels));
+    const unsigned long total = (unsigned long)frames;
+    // The kernels' scratch blocks hold the largest block announced; a host that sends
+    // more gets its block rendered as consecutive blocks of at most that length.
+    const unsigned long slice = std::min(m_oldOutput.Size(), m_savedDelay.Size());
+    if (slice == 0) {
+        // The scratch blocks could not be allocated: nothing can be rendered safely.
+        for (size_t c = 0; c < channels; ++c) std::memset(outputs[c], 0, sizeof(float) * total);
+        return;
+    }
+    float* in[kNumChannels];
+    float* out[kNumChannels];
+    for (unsigned long done = 0; done < total;) {
+        const unsigned long n = std::min(total - done, slice);
+        for (size_t c = 0; c < channels; ++c) {
+            in[c] = inputs[c] + done;
+            out[c] = outputs[c] + done;
+        }
+        if (PreRender(n)) {
+            OrnuAuBase::processReplacing(in, out, VstInt32(n));
+            PostRender(n);
+        }
+        done += n;
+    }
+}
+
+// ---- properties --------------------------------------------------------------------
+
+OSStatus OrnuSoravel::GetParameterValueStrings(unsigned long scope, unsigned long element,
+                                               ParameterValueStrings* out) {
+    if (!out) return noErr;
+    if (scope == kAudioUnitScope_Global && element == kSize) {
+        out->assign(std::begin(kSizeNames), std::end(kSizeNames));
+        return noErr;
+    }
+    return OrnuAuBase::GetParameterValueStrings(scope, element, out);
+}
+
+OSStatus OrnuSoravel::GetProperty(unsigned long id, unsigned long scope, unsigned long element,
+                                  void* data) {
+    switch (id) {
+        case kAudioUnitProperty_ParameterStringFromValue: {
+            auto& record = *static_cast<AudioUnitParameterStringFromValue*>(data);
+            record.outString.reset();
+            const int param = record.inParamID < uint32_t(kNumParams) ? int(record.inParamID) : -1;
+            if (std::find(std::begin(kNamedByProperty33), std::end(kNamedByProperty33), param) ==
+                std::end(kNamedByProperty33))
+                return kAudioUnitErr_InvalidParameter;
+            const float value =
+                record.inValue ? *record.inValue : GetCurrentProgram()->GetParameter(param);
+            if (std::optional<const char*> name = ValueName(param, value)) record.outString = *name;
+            return noErr;
+        }
+        case kSoravelProperty_DataToGui:
+            *static_cast<DataToGui**>(data) = &m_dataToGui;
+            return noErr;
+        default:
+            return OrnuAuBase::GetProperty(id, scope, element, data);
+    }
+}
+
+OSStatus OrnuSoravel::GetPropertyInfo(unsigned long id, unsigned long scope, unsigned long element,
+                                      unsigned long& size, unsigned char& writable) {
+    switch (id) {
+        case kAudioUnitProperty_ParameterStringFromValue:
+            size = sizeof(AudioUnitParameterStringFromValue);
+            writable = 0;
+            return noErr;
+        case kSoravelProperty_DataToGui:
+            size = sizeof(DataToGui*);
+            writable = 0;
+            return noErr;
+        default:
+            return OrnuAuBase::GetPropertyInfo(id, scope, element, size, writable);
+    }
+}

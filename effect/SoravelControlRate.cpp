@@ -1,0 +1,118 @@
+// The control-rate step: once per block, before and after the kernels, on the audio thread.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "effect/Chebyshev.h"
+#include "effect/OrnuSoravel.h"
+#include "effect/SoravelKernel.h"
+#include "effect/SoravelParameters.h"
+
+using namespace soravel;
+
+namespace {
+
+// Constants given by their bit patterns, so that no decimal rounding can move them.
+constexpr float kEnvelopeRate = std::bit_cast<float>(uint32_t(0xC2C7FFFFu));  // just short of −100
+constexpr float kLn200_5 = std::bit_cast<float>(uint32_t(0x40A9A045u));       // 5.300814
+constexpr float kMeterTime = std::bit_cast<float>(uint32_t(0xBCF5C28Fu));     // −0.03 s
+
+constexpr int kFilterOrder = 5;
+constexpr float kRipple = -1.0f;
+
+/// Advances an LFO phase and keeps it in 0..1. A rate that is not finite (an envelope
+/// far above full scale pushed through the exponential, or such a parameter) restarts
+/// the phase instead of leaving NaN in it for ever.
+float Advance(float phase, float rate, float dt) {
+    const float q = phase + rate * dt;
+    if (!std::isfinite(q)) return 0.0f;
+    return q - std::floor(q);
+}
+
+int32_t DelayStages(float size) {
+    // Truncated towards zero; anything outside 0..5 (NaN included) is the default length.
+    if (size > -1.0f && size < 6.0f) return int32_t(256) << int(size);
+    return 1024;
+}
+
+}  // namespace
+
+bool OrnuSoravel::PreRender(unsigned long frames) {
+    const float fs = getSampleRate();
+    const OrnuProgram& program = *GetCurrentProgram();
+    auto p = [&program](int id) { return program.GetParameter(id); };
+    PreCompNoInterp& values = m_preCompNoInterp;
+
+    values.envelopeCoeff = std::exp((1.0f / fs) * kEnvelopeRate);
+
+    float sum = 0.0f;
+    const size_t kernels = GetKernels().size();
+    for (size_t i = 0; i < kernels; ++i) sum += Kernel(i).GetState().envelope;
+    const float env = sum / float(kernels);
+
+    float r1 = p(kLfo1Speed);
+    const float envSpeed = p(kEnvLfo1Speed);
+    if (std::fabs(envSpeed) > 0.001f)
+        r1 = std::exp(std::log(r1 * 20.0f + 1.0f) +
+                      envSpeed * envSpeed * envSpeed * env * kLn200_5) *
+                 0.05f -
+             0.05f;
+
+    const float dt = float(frames) / fs;
+    m_lfo1Phase = Advance(m_lfo1Phase, r1, dt);
+    m_lfo2Phase = Advance(m_lfo2Phase, p(kLfo2Speed), dt);
+
+    const float fb = p(kFeedback) * 0.01f;
+    const float path = p(kFeedbackPath);
+    values.innerFeedback = path * fb;
+    values.outerFeedback = fb * (1.0f - path);
+
+    const float envDepth = p(kEnvLfo1Depth);
+    const float depth = p(kLfo1Depth);
+    values.lfo1Depth = (envDepth * envDepth * envDepth * env + depth * depth * depth) * 0.02f;
+    if (values.lfo1Depth <= 0.0f) values.lfo1Depth = 0.0f;
+    values.lfo2Depth = p(kLfo2Depth);
+    values.lfo1Spread = p(kLfo1Spread) + env * p(kEnvLfo1Spread);
+    if (values.lfo1Spread > 1.0f) values.lfo1Spread = 1.0f;
+    if (values.lfo1Spread < 0.0f) values.lfo1Spread = 0.0f;
+    values.lfo2Spread = p(kLfo2Spread);
+
+    const int32_t stages = DelayStages(p(kSize));
+    values.baseRate = 1.0f / (p(kDelayTime) * 19.0f + 1.0f);
+    values.delayMask = stages - 1;
+    values.spreadRate = p(kSpread) * values.baseRate;
+    m_dataToGui.delayTime.store(float(stages) * (1.0f / (values.baseRate * fs)),
+                                std::memory_order_relaxed);
+
+    float cutoff = (p(kColour) * -0.5f + 0.5f) * values.baseRate;
+    if (cutoff > 0.25f) cutoff = 0.25f;
+    if (cutoff < 0.02f) cutoff = 0.02f;
+    FilterDesign& design = m_filterDesign;
+    if (cutoff != design.cutoff) {
+        design.ripple = kRipple;
+        design.cutoff = cutoff;
+        computeChebyshev(kFilterOrder, kRipple, cutoff, design.b, design.a, design.gain);
+        const float normalise = 1.0f / design.gain;
+        for (float& b : design.b) b *= normalise;
+        design.gain = 1.0f;
+    }
+
+    m_preComp.wet = p(kMix) * 0.01f;
+    m_preComp.dryFilter = p(kDryMix) * 0.01f;
+    m_preComp.duckAmount = 1.0f - std::pow(10.0f, p(kDucking) * -0.05f);
+
+    m_preCompChanged = std::memcmp(&m_preComp, &m_prevPreComp, sizeof(PreComp)) != 0;
+    return true;
+}
+
+void OrnuSoravel::PostRender(unsigned long frames) {
+    m_prevPreComp = m_preComp;
+    const float k = std::exp(float(frames) / (getSampleRate() * kMeterTime));
+    const size_t meters = std::min(GetKernels().size(), size_t(2));
+    for (size_t i = 0; i < meters; ++i) {
+        const float e = Kernel(i).GetState().envelope;
+        std::atomic<float>& meter = m_dataToGui.envelope[i];
+        meter.store(e + (meter.load(std::memory_order_relaxed) - e) * k, std::memory_order_relaxed);
+    }
+}
