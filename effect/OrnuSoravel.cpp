@@ -1,11 +1,14 @@
 #include "effect/OrnuSoravel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "adaptor/AUKernelBase.h"
+#include "adaptor/OrnuInstanceTracker.h"
+#include "adaptor/Preferences.h"
 #include "effect/ScopedFlushDenormals.h"
 #include "effect/SoravelKernel.h"
 #include "effect/SoravelParameters.h"
@@ -23,11 +26,17 @@ constexpr int kNamedByProperty33[] = {kMix, kDryMix, kFeedbackPath, kColour, kOs
 static_assert(kNumFactoryPresets == OrnuSoravel::kNumPrograms);
 }  // namespace
 
+std::atomic<int32_t> g_OSCBasePort{kDefaultOSCBasePort};
+
 // ---- construction ----------------------------------------------------------------
 
 OrnuSoravel::OrnuSoravel(audioMasterCallback audioMaster)
-    : OrnuAuBase(audioMaster, kNumPrograms, OrnuProgramBasic::Factory) {
+    : OrnuAuBase(audioMaster, kNumPrograms, OrnuProgramBasic::Factory),
+      m_midi(this, &m_osc),
+      m_osc(this, &m_midi) {
     // m_dataToGui is all zero from its initialisers on; the scripts may use it from here.
+    // They run now, so a script that reads parameters sees program 0 at the table defaults.
+    m_midi.LuaInit();
     CompleteFactoryPresets();
 
     setNumInputs(kNumChannels);
@@ -39,6 +48,17 @@ OrnuSoravel::OrnuSoravel(audioMasterCallback audioMaster)
     LoadFactoryPrograms();
     AddKernels();
     Initialize();
+    // Last: every instance another script can reach through the tracker is complete.
+    OrnuInstanceTracker::AddInstance(this);
+}
+
+OrnuSoravel::~OrnuSoravel() {
+    OrnuInstanceTracker::RemoveInstance(this);
+    // Scripts first: a remote call looping inside the MIDI state is interrupted before
+    // the OSC tasks are asked to stop, so they stop at once.
+    m_midi.BeginShutdown();
+    m_savedDelay.Free();
+    m_oldOutput.Free();
 }
 
 void OrnuSoravel::LoadFactoryPrograms() {
@@ -69,8 +89,13 @@ OSStatus OrnuSoravel::Initialize() {
     m_preCompNoInterp = {};
     m_lfo1Phase = 0.0f;
     m_lfo2Phase = 0.0f;
+    g_OSCBasePort.store(GetPrefInt(kPrefOSCBasePort, kDefaultOSCBasePort),
+                        std::memory_order_relaxed);
+    m_osc.CreateTask();
     return noErr;
 }
+
+void OrnuSoravel::Cleanup() { m_osc.DestroyTask(); }
 
 void OrnuSoravel::OnMaxSliceChange(unsigned long frames) {
     m_oldOutput.Allocate(frames);
@@ -107,7 +132,39 @@ void OrnuSoravel::setBlockSize(VstInt32 frames) {
     OnMaxSliceChange((unsigned long)frames);
 }
 
-void OrnuSoravel::setProgram(VstInt32 index) { AudioEffectX::setProgram(index); }
+void OrnuSoravel::setProgram(VstInt32 index) {
+    AudioEffectX::setProgram(index);
+    ApplyPortRule();
+}
+
+void OrnuSoravel::setParameter(VstInt32 index, float normalised) {
+    OrnuAuBase::setParameter(index, normalised);
+    if (index == kOscPortOffset) ApplyPortRule();
+    m_osc.NotifySetParam(index, GetCurrentProgram()->GetParameter(index));
+}
+
+void OrnuSoravel::ApplyPortRule() {
+    const float value = GetCurrentProgram()->GetParameter(kOscPortOffset);
+    // Truncated towards zero; a value no port can come from (not finite, or a port
+    // outside 1..65535) switches the server off like an offset of 0.
+    const double offset = std::isfinite(value) ? std::trunc(double(value)) : 0.0;
+    const double port = double(g_OSCBasePort.load(std::memory_order_relaxed)) + offset;
+    if (offset != 0 && port >= 1 && port <= 65535)
+        m_osc.SetPort(int(port));
+    else
+        m_osc.Disable();
+}
+
+VstInt32 OrnuSoravel::processEvents(VstEvents* events) { return m_midi.HandleVstEvents(events); }
+
+void OrnuSoravel::SorvLuaMIDIHelper::setGUIBoolValue(int index, int value) {
+    Effect()->GetDataToGui()->guiBoolValues[index].store(value != 0 ? 1 : 0,
+                                                         std::memory_order_relaxed);
+}
+
+bool OrnuSoravel::SorvLuaMIDIHelper::getGUIBoolValue(int index) const {
+    return Effect()->GetDataToGui()->guiBoolValues[index].load(std::memory_order_relaxed) != 0;
+}
 
 // ---- processing --------------------------------------------------------------------
 

@@ -3,15 +3,31 @@
 // "Size" value strings, the DataToGui record) that the host, editor and scripts read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "adaptor/DataToGui.h"
 #include "adaptor/OrnuAuBase.h"
 #include "adaptor/TAUBuffer.h"
+#include "midi/LuaMIDIHelper.h"
+#include "osc/OSCHelper.h"
+
+/// The OSC base port shared by every instance: the preference "OSC Base Port", read by
+/// each instance's Initialize; an instance listens on this plus its parameter 18.
+extern std::atomic<int32_t> g_OSCBasePort;
 
 class OrnuSoravel : public OrnuAuBase {
 public:
     class CSoravelKernel;
+
+    /// The instance's MIDI engine; its scripts' GUI flags live in the effect's DataToGui.
+    class SorvLuaMIDIHelper : public Wz::LuaMIDIHelper {
+    public:
+        using Wz::LuaMIDIHelper::LuaMIDIHelper;
+        /// Script threads; every caller has limited index to 0..7.
+        void setGUIBoolValue(int index, int value) override;
+        bool getGUIBoolValue(int index) const override;
+    };
 
     /// The gains a kernel cross-fades when they change between blocks. Compared
     /// byte for byte, so it has no padding.
@@ -51,6 +67,9 @@ public:
 
     /// Host's thread that calls the entry point.
     explicit OrnuSoravel(audioMasterCallback audioMaster);
+    /// Host's interface thread (effClose). Leaves the tracker first, stops scripts before
+    /// the OSC tasks, so a remote call that loops ends at once.
+    ~OrnuSoravel() override;
 
     // ---- identity (host threads) ---------------------------------------------------
     bool getEffectName(char* name) override;
@@ -62,8 +81,14 @@ public:
     // ---- host state changes (host's interface thread, processing suspended) --------
     void resume() override;
     void setBlockSize(VstInt32 frames) override;
-    /// Host threads. Parameter values are not announced to anyone on a program change.
+    /// Host threads. Parameter values are not announced to anyone on a program change;
+    /// the OSC port follows the new program's parameter 18.
     void setProgram(VstInt32 index) override;
+    /// Host threads, the audio thread included: stores the value, tells the editor, moves
+    /// the OSC port for parameter 18 and queues a notification for OSC subscribers.
+    void setParameter(VstInt32 index, float normalised) override;
+    /// The host's MIDI thread (usually the audio thread): the scripts' callbacks run here.
+    VstInt32 processEvents(VstEvents* events) override;
 
     // ---- processing (host's audio thread) ------------------------------------------
     /// Blocks longer than the announced maximum run as several consecutive blocks.
@@ -85,6 +110,8 @@ public:
     DataToGui* GetDataToGui() const override { return &m_dataToGui; }
     /// Sizes the scratch blocks and zeroes the control records; once, from the constructor.
     virtual OSStatus Initialize();
+    /// Stops the OSC tasks; destruction does the same through the OSC server's destructor.
+    virtual void Cleanup();
     virtual int32_t Version() { return kVersion; }
 
     /// Resizes the kernels' scratch blocks; never while a block is processed.
@@ -101,7 +128,13 @@ public:
 
 private:
     void LoadFactoryPrograms();
+    /// The OSC port follows the current program's parameter 18 (0 switches it off).
+    void ApplyPortRule();
     const CSoravelKernel& Kernel(size_t channel) const;
+
+    // Scripting and remote control. m_osc is destroyed (its tasks stopped) before m_midi.
+    SorvLuaMIDIHelper m_midi;
+    Wz::OSCHelper m_osc;
 
     // Control-rate members, written by PreRender and read by the kernels on the audio thread.
     PreComp m_preComp{};

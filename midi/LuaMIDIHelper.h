@@ -109,6 +109,9 @@ public:
     /// other value raises the library's "bad argument".
     static int CheckParameter(lua_State* L, int arg);
 
+protected:
+    OrnuAuBase* Effect() const { return m_effect; }
+
 private:
     using CallbackList = std::vector<int>;  // registry references, in request order
     using CallbackKey = std::ptrdiff_t;     // lua_Integer: numbers keep their script value
