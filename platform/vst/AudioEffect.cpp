@@ -28,26 +28,20 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
 
 AudioEffect::~AudioEffect() { delete m_editor; }
 
-void AudioEffect::canProcessReplacing(bool state) {
+void AudioEffect::setFlag(VstInt32 flag, bool state) {
     if (state)
-        m_cEffect.flags |= effFlagsCanReplacing;
+        m_cEffect.flags |= flag;
     else
-        m_cEffect.flags &= ~effFlagsCanReplacing;
+        m_cEffect.flags &= ~flag;
 }
 
-void AudioEffect::programsAreChunks(bool state) {
-    if (state)
-        m_cEffect.flags |= effFlagsProgramChunks;
-    else
-        m_cEffect.flags &= ~effFlagsProgramChunks;
-}
+void AudioEffect::canProcessReplacing(bool state) { setFlag(effFlagsCanReplacing, state); }
+
+void AudioEffect::programsAreChunks(bool state) { setFlag(effFlagsProgramChunks, state); }
 
 void AudioEffect::setEditor(AEffEditor* editor) {
     m_editor = editor;
-    if (editor)
-        m_cEffect.flags |= effFlagsHasEditor;
-    else
-        m_cEffect.flags &= ~effFlagsHasEditor;
+    setFlag(effFlagsHasEditor, editor != nullptr);
 }
 
 void AudioEffect::setParameterAutomated(VstInt32 index, float value) {

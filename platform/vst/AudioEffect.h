@@ -65,6 +65,8 @@ public:
                        void* ptr = nullptr, float opt = 0) const;
 
 protected:
+    void setFlag(VstInt32 flag, bool state);
+
     audioMasterCallback m_audioMaster;
     AEffEditor* m_editor = nullptr;  // owned
     float m_sampleRate = 44100.0f;

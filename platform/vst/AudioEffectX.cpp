@@ -3,19 +3,9 @@
 #include "platform/vst/AEffEditor.h"
 #include "platform/vst/HostStrings.h"
 
-void AudioEffectX::isSynth(bool state) {
-    if (state)
-        m_cEffect.flags |= effFlagsIsSynth;
-    else
-        m_cEffect.flags &= ~effFlagsIsSynth;
-}
+void AudioEffectX::isSynth(bool state) { setFlag(effFlagsIsSynth, state); }
 
-void AudioEffectX::noTail(bool state) {
-    if (state)
-        m_cEffect.flags |= effFlagsNoSoundInStop;
-    else
-        m_cEffect.flags &= ~effFlagsNoSoundInStop;
-}
+void AudioEffectX::noTail(bool state) { setFlag(effFlagsNoSoundInStop, state); }
 
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                    float opt) {
