@@ -7,6 +7,8 @@
 // its objects left alive (leaked) instead of having them freed under it.
 #pragma once
 
+#include <cstdint>
+
 struct lua_State;
 class OrnuAuBase;
 
@@ -17,6 +19,16 @@ class OSCServer;
 
 class OSCHelper {
 public:
+    /// The ring of pending change notifications (osc/SetParamQueue.h).
+    class SetParamQueue;
+    /// One parameter of a script-registered path: a received value v sets parameter
+    /// `param` to scale × v + offset.
+    struct RegisteredPathParam {
+        int32_t param;
+        float offset;
+        float scale;
+    };
+
     /// Interface thread (effect construction). Creates no task and opens no port.
     OSCHelper(OrnuAuBase* effect, LuaMIDIHelper* midi);
     /// Interface thread (effect destruction): DestroyTask, then the tables.
@@ -28,7 +40,10 @@ public:
     /// Starts the server and notification tasks; the port stays closed until SetPort.
     void CreateTask();
     /// Stops both tasks, waiting at most 10 s for each. Nothing happens without tasks.
-    void DestroyTask();
+    /// False when a task did not stop and was detached: it may still be inside a script
+    /// call holding the MIDI helper's script lock, so the owner should keep (leak) what that
+    /// task can reach rather than free it.
+    bool DestroyTask();
 
     // ---- Port (any host thread: program changes and parameter 18) --------------------
     /// Reopens the socket on this port, also when it is unchanged.
@@ -47,7 +62,8 @@ public:
 
     // ---- Script side ---------------------------------------------------------------------
     /// Body of registerOSCPathForParameter(Normalized); the MIDI script's thread, under
-    /// the script lock. Raises Lua errors for bad parameter references.
+    /// the script lock (takes the table lock inside it). Raises Lua errors for bad
+    /// parameter references.
     void RegisterOSCPathForParameter(lua_State* L, bool normalized);
     /// Body of sendOSC in the MIDI and GUI script states; any script thread, no lock
     /// taken. Sends one message; returns no results.
@@ -58,7 +74,7 @@ public:
     static char* ParseAddress(char* text, int& port);
 
 private:
-    OSCServer* m_server;   // leaked, not deleted, when a task had to be detached
+    OSCServer* m_server;  // null once it had to be leaked to a detached task
 };
 
 }  // namespace Wz

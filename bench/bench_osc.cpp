@@ -1,0 +1,246 @@
+// Costs of the OSC server on loopback: a /get round trip (median and 99th percentile), how
+// many /set messages per second the server applies, and what NotifySetParam adds to a
+// host's setParameter with and without a subscriber.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <osc/OscOutboundPacketStream.h>
+
+#include "adaptor/OrnuAuBase.h"
+#include "osc/OSCHelper.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> g_displayUpdates{0};
+
+VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    if (opcode == audioMasterVersion) return kVstVersion;
+    if (opcode == audioMasterUpdateDisplay) ++g_displayUpdates;
+    return 0;
+}
+
+class BenchEffect : public OrnuAuBase {
+public:
+    BenchEffect() : OrnuAuBase(HostCallback, 1, OrnuProgramBasic::Factory) {}
+    DataToGui* GetDataToGui() const override { return const_cast<DataToGui*>(&m_data); }
+
+private:
+    DataToGui m_data;
+};
+
+// A UDP socket on 127.0.0.1 with a port of its own.
+class Client {
+public:
+    Client() {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        const int bytes = 1 << 20;
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+    ~Client() { close(m_fd); }
+    int port() const { return m_port; }
+    std::string url() const { return "osc.udp://127.0.0.1:" + std::to_string(m_port); }
+
+    void send(int to, const osc::OutboundPacketStream& packet) const {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(to));
+        sendto(m_fd, packet.Data(), packet.Size(), 0, reinterpret_cast<sockaddr*>(&address),
+               sizeof address);
+    }
+    bool receive(int waitMs = 5000) const {
+        pollfd ready{m_fd, POLLIN, 0};
+        if (poll(&ready, 1, waitMs) != 1) return false;
+        char data[2048];
+        return recv(m_fd, data, sizeof data, 0) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+int FreePort() {
+    Client probe;
+    return probe.port();  // released again when the probe closes
+}
+
+// One instance's server on a loopback port, without scripts.
+class Server {
+public:
+    Server() : m_osc(&m_effect, nullptr) {
+        m_osc.CreateTask();
+        m_port = FreePort();
+        m_osc.SetPort(m_port);
+        while (m_osc.ActivePort() != m_port) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Server() { m_osc.DestroyTask(); }
+    int port() const { return m_port; }
+    BenchEffect& effect() { return m_effect; }
+    Wz::OSCHelper& osc() { return m_osc; }
+
+private:
+    BenchEffect m_effect;
+    Wz::OSCHelper m_osc;
+    int m_port = 0;
+};
+
+struct Message {
+    char buffer[1024];
+    osc::OutboundPacketStream stream{buffer, sizeof buffer};
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+    return values[index];
+}
+
+void BM_GetRoundTrip(benchmark::State& state) {
+    Server server;
+    Client client;
+    Message get;
+    get.stream << osc::BeginMessage("/get") << 0 << client.url().c_str() << "/r"
+               << osc::EndMessage;
+    std::vector<double> microseconds;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        client.send(server.port(), get.stream);
+        if (!client.receive()) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (!microseconds.empty()) {
+        state.counters["median_us"] = Percentile(microseconds, 0.5);
+        state.counters["p99_us"] = Percentile(microseconds, 0.99);
+    }
+}
+BENCHMARK(BM_GetRoundTrip)->Iterations(20000)->UseRealTime();
+
+// Bursts of /set followed by one /get that waits for the server to catch up; what counts is
+// what the server applied (each /set refreshes the host's display once).
+void BM_SetThroughput(benchmark::State& state) {
+    const int burst = int(state.range(0));
+    Server server;
+    Client client;
+    Message get;
+    get.stream << osc::BeginMessage("/get") << 0 << client.url().c_str() << "/r"
+               << osc::EndMessage;
+    const int before = g_displayUpdates.load();
+    int sent = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < burst; ++i) {
+            Message set;
+            set.stream << osc::BeginMessage("/set") << (i % 18) << float(i) << osc::EndMessage;
+            client.send(server.port(), set.stream);
+        }
+        sent += burst;
+        client.send(server.port(), get.stream);
+        if (!client.receive()) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
+    const int applied = g_displayUpdates.load() - before;
+    state.SetItemsProcessed(applied);
+    state.counters["dropped"] = double(sent - applied);
+}
+BENCHMARK(BM_SetThroughput)->Arg(16)->Arg(128)->UseRealTime();
+
+// A host's setParameter without the server: the value stored into the program.
+void BM_SetParameterAlone(benchmark::State& state) {
+    BenchEffect effect;
+    OrnuProgram* program = effect.GetCurrentProgram();
+    float value = 0;
+    for (auto _ : state) {
+        program->SetParameter(0, value);
+        value += 1.0f;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SetParameterAlone);
+
+void BM_SetParameterNotifyNoSubscriber(benchmark::State& state) {
+    Server server;
+    OrnuProgram* program = server.effect().GetCurrentProgram();
+    float value = 0;
+    for (auto _ : state) {
+        program->SetParameter(0, value);
+        server.osc().NotifySetParam(0, value);
+        value += 1.0f;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SetParameterNotifyNoSubscriber);
+
+// With one subscriber each change is queued and wakes the notification task. Changes go in
+// batches that fit the ring; the wait for the batch's packets is not timed.
+void BM_SetParameterNotifyOneSubscriber(benchmark::State& state) {
+    constexpr int kBatch = 32;
+    Server server;
+    Client subscriber;
+    Message subscribe;
+    subscribe.stream << osc::BeginMessage("/registerUpdate") << 0 << subscriber.url().c_str()
+                     << "/mix" << osc::EndMessage;
+    subscriber.send(server.port(), subscribe.stream);
+    // Subscribed once a change comes back.
+    OrnuProgram* program = server.effect().GetCurrentProgram();
+    bool subscribed = false;
+    for (int attempt = 0; attempt < 1000 && !subscribed; ++attempt) {
+        server.osc().NotifySetParam(0, 0.0f);
+        subscribed = subscriber.receive(5);
+    }
+    while (subscriber.receive(50)) {
+    }
+    if (!subscribed) {
+        state.SkipWithError("subscription never took effect");
+        return;
+    }
+    float value = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            program->SetParameter(0, value);
+            server.osc().NotifySetParam(0, value);
+            value += 1.0f;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        for (int i = 0; i < kBatch; ++i) {
+            if (!subscriber.receive()) {
+                state.SkipWithError("notification lost");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.counters["ns_per_call"] = benchmark::Counter(
+        double(state.iterations() * kBatch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SetParameterNotifyOneSubscriber)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

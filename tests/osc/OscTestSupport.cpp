@@ -1,0 +1,302 @@
+#include "osc/OscTestSupport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <osc/OscReceivedElements.h>
+
+#include "host/PluginLoader.h"
+
+namespace osctest {
+
+const char kTestScript[] = R"lua(
+-- Called by the OSC tests through /exec and /call.
+requestAllNoteOn(function(channel, note, velocity)
+    noteOn = {channel, note, velocity}
+end)
+requestAllNoteOff(function(channel, note, velocity)
+    noteOff = {channel, note, velocity}
+end)
+function lastNoteOn() if noteOn then return unpack(noteOn) end end
+function lastNoteOff() if noteOff then return unpack(noteOff) end end
+
+function setFlag(value) flag = value end
+function getFlag() return flag end
+
+function numberTextBool() return 1, "text", true end
+function numberNilText() return 1, nil, "text" end
+function nothing() end
+function mixed() return 2.5, "word", "7" end
+function fails() error("deliberate") end
+function seventeen() return 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17 end
+function describe(...)
+    local parts = {}
+    for i = 1, select("#", ...) do
+        local v = select(i, ...)
+        parts[#parts + 1] = type(v) .. ":" .. tostring(v)
+    end
+    return "args " .. table.concat(parts, " ")
+end
+
+local function references(...)
+    local refs = {...}
+    if #refs == 1 then return refs[1] end
+    return refs
+end
+function register(path, ...) registerOSCPathForParameter(path, references(...)) end
+function registerNormalized(path, ...)
+    registerOSCPathForParameterNormalized(path, references(...))
+end
+function tryRegister(path, reference)
+    local ok, err = pcall(registerOSCPathForParameter, path, reference)
+    if ok then return "ok" end
+    return err
+end
+
+function spin() while true do end end
+function block(seconds) os.execute("sleep " .. seconds) end
+)lua";
+
+// ---- Instance ---------------------------------------------------------------------------
+
+TestEffect::TestEffect() : OrnuAuBase(host::StandardHostCallback, 2, OrnuProgramBasic::Factory) {
+    for (int id = 0; id < kNumParams; ++id)
+        GetCurrentProgram()->SetParameter(id, astParamInfos[id].defaultValue);
+}
+
+Instance::Instance(bool withMidi)
+    : midi(withMidi ? std::make_unique<TestMIDIHelper>(&effect, &osc) : nullptr),
+      osc(&effect, midi.get()) {
+    if (midi) {
+        std::ofstream(env.userScripts() + "/osctest.lua") << kTestScript;
+        midi->LuaInit();
+    }
+    osc.CreateTask();
+}
+
+Instance::~Instance() {
+    if (midi) midi->BeginShutdown();
+    osc.DestroyTask();
+}
+
+int Instance::open() {
+    const int port = FreePort();
+    openOn(port);
+    return port;
+}
+
+void Instance::openOn(int port) {
+    osc.SetPort(port);
+    EXPECT_TRUE(Eventually([&] { return osc.ActivePort() == port; })) << "port " << port;
+}
+
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool PortIsFree(int port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(uint16_t(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return free;
+}
+
+// ---- Packets ------------------------------------------------------------------------------
+
+Out::Out(const char* address) : m_stream(m_buffer, sizeof m_buffer) {
+    m_stream << osc::BeginMessage(address);
+}
+
+Out::Out() : m_stream(m_buffer, sizeof m_buffer) {}
+
+Out& Out::end() {
+    m_stream << osc::EndMessage;
+    return *this;
+}
+
+namespace {
+
+void DecodeMessage(const osc::ReceivedMessage& m, Packet& packet) {
+    packet.address = m.AddressPattern();
+    for (auto it = m.ArgumentsBegin(); it != m.ArgumentsEnd(); ++it) {
+        Arg arg;
+        arg.tag = it->TypeTag();
+        switch (arg.tag) {
+            case 'i': arg.i = it->AsInt32(); break;
+            case 'f': arg.f = it->AsFloat(); break;
+            case 's': arg.s = it->AsString(); break;
+            default: break;
+        }
+        packet.tags += arg.tag;
+        packet.args.push_back(arg);
+    }
+}
+
+}  // namespace
+
+Packet Decode(const char* data, std::size_t size) {
+    Packet packet;
+    osc::ReceivedPacket received(data, osc::osc_bundle_element_size_t(size));
+    if (received.IsBundle()) {
+        osc::ReceivedBundle bundle(received);
+        packet.bundle = true;
+        packet.timeTag = bundle.TimeTag();
+        packet.elements = int(bundle.ElementCount());
+        const auto first = bundle.ElementsBegin();
+        if (!first->IsBundle()) DecodeMessage(osc::ReceivedMessage(*first), packet);
+    } else {
+        DecodeMessage(osc::ReceivedMessage(received), packet);
+    }
+    return packet;
+}
+
+Peer::Peer() {
+    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    // Bursts of replies (/getAll, notifications) must not be dropped by a small buffer.
+    const int bytes = 1 << 20;
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+Peer::~Peer() { close(m_fd); }
+
+std::string Peer::url() const { return "osc.udp://127.0.0.1:" + std::to_string(m_port); }
+
+void Peer::send(int toPort, const char* data, std::size_t size) const {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(uint16_t(toPort));
+    sendto(m_fd, data, size, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+std::optional<std::vector<char>> Peer::receiveRaw(uint16_t* sourcePort,
+                                                  std::chrono::milliseconds wait) const {
+    pollfd ready{m_fd, POLLIN, 0};
+    if (poll(&ready, 1, int(wait.count())) != 1) return std::nullopt;
+    std::vector<char> data(65536);
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t size =
+        recvfrom(m_fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (size < 0) return std::nullopt;
+    data.resize(std::size_t(size));
+    if (sourcePort) *sourcePort = ntohs(from.sin_port);
+    return data;
+}
+
+Packet Peer::receive() const {
+    uint16_t source = 0;
+    const auto data = receiveRaw(&source);
+    if (!data) {
+        ADD_FAILURE() << "no packet arrived";
+        return Packet{};
+    }
+    try {
+        Packet packet = Decode(data->data(), data->size());
+        packet.sourcePort = source;
+        return packet;
+    } catch (const osc::Exception& e) {
+        ADD_FAILURE() << "not an OSC packet: " << e.what();
+        return Packet{};
+    }
+}
+
+float Peer::sync(int serverPort, int id) const {
+    send(serverPort, Out("/get") << id << url().c_str() << "/sync" << osc::EndMessage);
+    const Packet reply = receive();
+    EXPECT_EQ(reply.address, "/sync");
+    EXPECT_EQ(reply.tags, "if");
+    return reply.args.size() == 2 ? reply.args[1].f : 0.0f;
+}
+
+bool Peer::answers(int serverPort) const {
+    return Eventually([&] {
+        send(serverPort, Out("/getNumParameters") << url().c_str() << "/answer" << osc::EndMessage);
+        const auto data = receiveRaw(nullptr, std::chrono::milliseconds(100));
+        return data && Decode(data->data(), data->size()).address == "/answer";
+    });
+}
+
+// ---- Output captures -------------------------------------------------------------------------
+
+namespace {
+
+int Redirect(int fd, const std::string& path) {
+    const int saved = dup(fd);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, fd);
+    close(file);
+    return saved;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+StdoutCapture::StdoutCapture() : m_path(m_dir.path() + "/stdout") {
+    std::fflush(stdout);
+    m_saved = Redirect(STDOUT_FILENO, m_path);
+}
+
+StdoutCapture::~StdoutCapture() {
+    std::fflush(stdout);
+    dup2(m_saved, STDOUT_FILENO);
+    close(m_saved);
+    // Google Test reports failures on the standard output too: show what was captured.
+    if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", ReadAll(m_path).c_str());
+}
+
+std::string StdoutCapture::text() const {
+    std::fflush(stdout);
+    return ReadAll(m_path);
+}
+
+bool StdoutCapture::waitFor(const std::string& what) const {
+    return Eventually([&] { return text().find(what) != std::string::npos; });
+}
+
+StderrCapture::StderrCapture() : m_path(m_dir.path() + "/stderr") {
+    m_saved = Redirect(STDERR_FILENO, m_path);
+}
+
+StderrCapture::~StderrCapture() {
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+}
+
+std::string StderrCapture::text() const { return ReadAll(m_path); }
+
+}  // namespace osctest
