@@ -8,6 +8,7 @@
 #include "host/DemoCommand.h"
 #include "host/InfoCommand.h"
 #include "host/RenderCommand.h"
+#include "host/Validate.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr Command kCommands[] = {
     {"info", "print a module's identity, parameters and programs", host::RunInfo},
     {"render", "render an audio file or the demo signal through a plug-in", host::RunRender},
     {"demo", "render the demo signal through several programs into a folder", host::RunDemo},
+    {"validate", "prove a module against what hosts and users do to it", host::RunValidate},
 };
 
 void PrintUsage(std::ostream& out) {

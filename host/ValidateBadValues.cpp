@@ -1,0 +1,239 @@
+// Scripts and OSC clients write native values that no host mapping produces: NaN,
+// infinities, values beyond a float, huge and negative ones. Whatever they do to the sound
+// while in force, the effect must not crash, must not write outside its buffers, and must
+// give finite output again once the host selects a normal program.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "host/ValidateContext.h"
+#include "host/ValidateEnvironment.h"
+#include "host/ValidateEvents.h"
+#include "host/ValidateInstance.h"
+#include "host/ValidateOsc.h"
+#include "host/ValidateProcFs.h"
+#include "host/ValidateSections.h"
+#include "host/ValidateStream.h"
+#include "host/ValidateWait.h"
+
+namespace host {
+
+namespace {
+
+struct BadValue {
+    const char* name;
+    const char* lua;  // the value as a Lua expression (scripts hold doubles)
+    float osc;        // the nearest float an OSC message can carry
+};
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMax = std::numeric_limits<float>::max();
+const BadValue kBadValues[] = {
+    {"NaN", "0/0", std::numeric_limits<float>::quiet_NaN()},
+    {"+inf", "1/0", kInf},
+    {"-inf", "-1/0", -kInf},
+    {"1e300", "1e300", kInf},
+    {"-1e300", "-1e300", -kInf},
+    {"3.4e38", "3.4e38", kMax},
+    {"-3.4e38", "-3.4e38", -kMax},
+    {"1e30", "1e30", 1e30f},
+    {"-1e30", "-1e30", -1e30f},
+    {"-1", "-1", -1.0f},
+    {"-1000", "-1000", -1000.0f},
+    {"1e-45", "1e-45", 1e-45f},
+};
+constexpr int kBadCount = int(std::size(kBadValues));
+
+constexpr float kRate = 44100.0f;
+constexpr int kBlock = 512;
+constexpr double kInForceSeconds = 0.25;
+constexpr double kSettleSeconds = 3.5;  // longer than the longest delay line takes to refill
+constexpr double kJudgedSeconds = 0.5;
+constexpr double kDeliveryLimitSeconds = 5.0;
+
+// MIDI note-ons on channel 16 carry the writes: note = parameter (127: all of them),
+// velocity = 1 + the bad value's index.
+constexpr uint8_t kNoteOnChannel16 = 0x9F;
+constexpr uint8_t kAllParameters = 127;
+
+std::string BadValueScript() {
+    std::string values;
+    for (const BadValue& b : kBadValues) values += std::string(b.lua) + ", ";
+    return "-- Written by the validation: note-ons on channel 16 write bad native values.\n"
+           "local bad = { " + values + "}\n"
+           "requestAllNoteOn(function(channel, note, velocity)\n"
+           "  if channel ~= 16 or bad[velocity] == nil then return end\n"
+           "  if note == " + std::to_string(kAllParameters) + " then\n"
+           "    for p = 0, getNumParameters() - 1 do setParameter(p, bad[velocity]) end\n"
+           "  else\n"
+           "    setParameter(note, bad[velocity])\n"
+           "  end\n"
+           "end)\n";
+}
+
+enum class Path { Script, Osc };
+
+class BadValueRun {
+public:
+    BadValueRun(ValidateContext& context, ValidateInstance& instance, Path path)
+        : m_context(context),
+          m_instance(instance),
+          m_plugin(instance.plugin()),
+          m_path(path),
+          m_stream(context, instance, SignalKind::Noise, context.sectionSeed(), kBlock),
+          m_features(context.features()) {
+        const int programs = int(m_plugin.effect()->numPrograms);
+        m_badProgram = 0;
+        m_recoveryProgram = programs > 1 ? 1 : 0;
+        m_plugin.setProgram(m_badProgram);
+        for (int p = 0; p < m_plugin.effect()->numParams; ++p)
+            m_saved.push_back(m_plugin.getParameter(p));
+        if (path == Path::Osc) {
+            m_port = context.environment().oscBasePort() + kOscOffset;
+            m_saved[size_t(m_features.oscOffset)] = NormalisedOscOffset(kOscOffset);
+            m_sentinels[0] = m_plugin.findParameter("LFO 2 Spread");
+            m_sentinels[1] = m_plugin.findParameter("LFO 1 Spread");
+        }
+    }
+
+    const char* pathName() const { return m_path == Path::Script ? "the script" : "OSC"; }
+
+    bool ready(std::string& reason) const {
+        if (m_path == Path::Osc && (m_sentinels[0] < 0 || m_sentinels[1] < 0)) {
+            reason = "no \"LFO 1 Spread\" and \"LFO 2 Spread\" to confirm OSC delivery with";
+            return false;
+        }
+        if (m_path == Path::Osc && !m_client.ok()) {
+            reason = "no UDP socket for the OSC client";
+            return false;
+        }
+        return true;
+    }
+
+    /// One parameter (or all of them) set to one bad value, then the recovery. Answers
+    /// false when the run cannot go on.
+    bool Pair(int parameter, int bad) {
+        const std::string target =
+            parameter == kAllParameters ? "every parameter" : "\"" + m_plugin.parameterName(parameter) + "\"";
+        // Scripts write doubles; OSC carries the float nearest to the value, shown as sent.
+        char value[32];
+        if (m_path == Path::Osc)
+            std::snprintf(value, sizeof value, "%.9g", double(kBadValues[bad].osc));
+        else
+            std::snprintf(value, sizeof value, "%s", kBadValues[bad].name);
+        const std::string what = target + " = " + value + " through " + pathName();
+        m_plugin.setProgram(m_badProgram);
+        for (size_t p = 0; p < m_saved.size(); ++p) m_plugin.setParameter(int(p), m_saved[p]);
+        if (!Deliver(parameter, bad, what)) return false;
+        if (!m_stream.Run(long(kRate * kInForceSeconds), kBlock, what + ", in force", false)) return false;
+
+        m_plugin.setProgram(m_recoveryProgram);
+        const std::string recovered = what + ", then program " + std::to_string(m_recoveryProgram) +
+                                      " \"" + m_plugin.programName() + "\"";
+        if (!m_stream.Run(long(kRate * kSettleSeconds), kBlock, recovered, false)) return false;
+        char later[48];
+        std::snprintf(later, sizeof later, " %.1f s later", kSettleSeconds);
+        if (!m_stream.Run(long(kRate * kJudgedSeconds), kBlock, recovered + later)) ++m_unrecovered;
+        ++m_pairs;
+        return true;
+    }
+
+    int pairs() const { return m_pairs; }
+    int unrecovered() const { return m_unrecovered; }
+
+private:
+    static constexpr int kOscOffset = 20;
+
+    bool Deliver(int parameter, int bad, const std::string& what) {
+        const int count = m_plugin.effect()->numParams;
+        if (m_path == Path::Script) {
+            ValidateEvents events;
+            events.AddMidi(0, kNoteOnChannel16, uint8_t(parameter), uint8_t(bad + 1));
+            events.Send(m_instance.effect());
+            if (!m_checkedDelivery) {
+                // NaN on the first parameter shows whether the script's writes arrive at all.
+                m_checkedDelivery = true;
+                if (bad == 0 && parameter == 0)
+                    return m_context.Check(std::isnan(m_plugin.getParameter(0)),
+                                           what + ": the value did not reach the effect");
+            }
+            return true;
+        }
+        // The server task reads packets in order: once a later write of a sentinel shows,
+        // the bad writes have been handled. A port being reopened may drop packets: resend.
+        const int sentinel = m_sentinels[0] == parameter ? m_sentinels[1] : m_sentinels[0];
+        const float mark = float(1 + m_pairs % 997) / 1000.0f;
+        const bool delivered = WaitFor(
+            [&] {
+                for (int p = 0; p < count; ++p)
+                    if (p == parameter || (parameter == kAllParameters && p != sentinel))
+                        m_client.Send(m_port, ValidateOscClient::SetMessage(p, kBadValues[bad].osc));
+                m_client.Send(m_port, ValidateOscClient::SetMessage(sentinel, mark));
+                return WaitFor([&] { return std::fabs(m_plugin.getParameter(sentinel) - mark) < 1e-6f; },
+                               0.05);
+            },
+            kDeliveryLimitSeconds);
+        return m_context.Check(delivered, what + ": the OSC server did not apply /set on port " +
+                                              std::to_string(m_port) + " within " +
+                                              std::to_string(int(kDeliveryLimitSeconds)) + " s");
+    }
+
+    ValidateContext& m_context;
+    ValidateInstance& m_instance;
+    Plugin& m_plugin;
+    Path m_path;
+    ValidateStream m_stream;
+    const ValidateFeatures& m_features;
+    ValidateOscClient m_client;
+    int m_badProgram = 0, m_recoveryProgram = 0;
+    std::vector<float> m_saved;  // the bad program's normalised values, restored before each pair
+    int m_port = 0;
+    int m_sentinels[2] = {-1, -1};
+    bool m_checkedDelivery = false;
+    int m_pairs = 0, m_unrecovered = 0;
+};
+
+void RunPath(ValidateContext& context, PluginModule& module, Path path) {
+    ValidateInstance instance(context, module, kRate, kBlock);
+    if (!instance.ok()) return;
+    BadValueRun run(context, instance, path);
+    std::string reason;
+    if (!run.ready(reason)) {
+        context.Figure(std::string("through ") + run.pathName() + ": not run, " + reason);
+        return;
+    }
+    const int parameters = instance.effect()->numParams;
+    for (int p = 0; p <= parameters; ++p)
+        for (int b = 0; b < kBadCount; ++b)
+            if (!run.Pair(p == parameters ? kAllParameters : p, b)) return;
+    context.Figure(std::string("through ") + run.pathName() + ": " + std::to_string(run.pairs()) +
+                   " writes of " + std::to_string(kBadCount) + " bad values to each of " +
+                   std::to_string(parameters) + " parameters and to all at once; " +
+                   std::to_string(run.unrecovered()) + " did not recover");
+}
+
+}  // namespace
+
+void ValidateBadValues(ValidateContext& context) {
+    PluginModule* module = context.module();
+    if (!module) return;
+    const ValidateFeatures features = context.features();
+    if (!features.scripting && !features.osc) {
+        context.Skip("native values cannot be set: " + features.noScriptingReason + "; " +
+                     features.noOscReason);
+        return;
+    }
+    if (features.scripting) {
+        context.environment().InstallScript("validation_bad_values.lua", BadValueScript());
+        RunPath(context, *module, Path::Script);
+        context.environment().ClearScripts();
+    } else {
+        context.Figure("through scripts: not run, " + features.noScriptingReason);
+    }
+    if (features.osc)
+        RunPath(context, *module, Path::Osc);
+    else
+        context.Figure("through OSC: not run, " + features.noOscReason);
+}
+
+}  // namespace host
