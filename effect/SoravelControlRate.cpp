@@ -36,6 +36,20 @@ int32_t DelayStages(float size) {
     return 1024;
 }
 
+/// How far the designed cut-off may move towards its target: a factor of 1.5 per 64
+/// frames (per block for longer blocks). The filter is a direct-form recursion whose
+/// histories belong to the coefficients that made them; a far jump of the coefficients
+/// (a program change, "Colour" or "Delay Time" automated in steps) makes it ring far above
+/// full scale, even into overflow, at the low cut-offs whose poles sit close to z = 1.
+/// Within the factor the design is the target itself, exactly as computed.
+float LimitCutoffStep(float target, float designed, unsigned long frames) {
+    if (!(designed > 0.0f) || !std::isfinite(designed) || !std::isfinite(target)) return target;
+    constexpr float kStepPer64Frames = 1.5f;
+    const float step = frames >= 64 ? kStepPer64Frames
+                                    : std::pow(kStepPer64Frames, float(frames) / 64.0f);
+    return std::clamp(target, designed / step, designed * step);
+}
+
 }  // namespace
 
 bool OrnuSoravel::PreRender(unsigned long frames) {
@@ -89,6 +103,7 @@ bool OrnuSoravel::PreRender(unsigned long frames) {
     if (cutoff > 0.25f) cutoff = 0.25f;
     if (cutoff < 0.02f) cutoff = 0.02f;
     FilterDesign& design = m_filterDesign;
+    cutoff = LimitCutoffStep(cutoff, design.cutoff, frames);
     if (cutoff != design.cutoff) {
         design.ripple = kRipple;
         design.cutoff = cutoff;

@@ -166,6 +166,11 @@ public:
         delayTime = float(length) * (1.0f / (base * fs));
         float cutoff = (p[7] * -0.5f + 0.5f) * base;
         cutoff = std::max(0.02f, std::min(0.25f, cutoff));
+        if (designCutoff > 0.0f) {
+            // The designed cut-off moves by at most 1.5× per 64 frames towards its target.
+            const float step = frames >= 64 ? 1.5f : std::pow(1.5f, float(frames) / 64.0f);
+            cutoff = std::max(designCutoff / step, std::min(designCutoff * step, cutoff));
+        }
         if (cutoff != designCutoff) {
             designCutoff = cutoff;
             const Design d = Chebyshev5(-1.0f, cutoff);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -177,6 +178,62 @@ TEST(Faults, AClockFasterThanOneStagePerSampleIsLimitedToOne) {
         EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));  // the phase stays below 1
         EXPECT_TRUE(KernelStateFinite(fx.Kernel(1)));
     }
+}
+
+/// The largest output magnitude of `blocks` blocks of loud material.
+float PeakOfMaterial(DirectEffect& fx, int blocks, int frames) {
+    const std::vector<float> left = Material(size_t(frames), 0, 0.9f);
+    const std::vector<float> right = Material(size_t(frames), 1, 0.9f);
+    std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
+    float peak = 0.0f;
+    for (int b = 0; b < blocks; ++b) {
+        fx.Process(left.data(), right.data(), l.data(), r.data(), frames);
+        for (size_t i = 0; i < l.size(); ++i)
+            peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
+    }
+    return peak;
+}
+
+// A far jump of the filter's cut-off used to make the recursion ring with histories that
+// belonged to the old coefficients: "Bright Slap" to "So Dark" peaked in the hundreds, and
+// stepped automation of "Colour" and "Delay Time" overflowed. The cut-off now glides.
+TEST(Faults, AFarJumpOfTheCutOffStaysNearFullScale) {
+    struct Case {
+        const char* what;
+        int frames;
+    };
+    for (const Case& c : {Case{"blocks of 64", 64}, Case{"blocks of 512", 512}, Case{"blocks of 7", 7}}) {
+        SCOPED_TRACE(c.what);
+        DirectEffect fx(11, 512);  // "Bright Slap": the filter wide open
+        PeakOfMaterial(fx, 44100 / c.frames, c.frames);
+        fx.fx->setProgram(12);  // "So Dark": the lowest cut-off
+        EXPECT_LT(PeakOfMaterial(fx, 44100 / c.frames, c.frames), 4.0f);
+    }
+    DirectEffect fx(11, 512);
+    float peak = 0.0f;
+    for (int b = 0; b < 2000; ++b) {  // "Colour" and "Delay Time" stepping every 32 frames
+        fx.Set(kColour, float(b % 2));
+        fx.Set(kDelayTime, float((b / 2) % 2));
+        peak = std::max(peak, PeakOfMaterial(fx, 1, 32));
+    }
+    EXPECT_LT(peak, 4.0f);
+}
+
+// The glide only acts on far jumps: a step within 1.5× per 64 frames designs the target.
+TEST(ControlRate, TheCutOffReachesItsTargetOrMovesByAtMostTheStep) {
+    DirectEffect fx(0, 512);
+    fx.Set(kColour, 0.0f);
+    fx.Set(kDelayTime, 0.0f);
+    fx.fx->PreRender(512);
+    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, 0.25f);
+    fx.Set(kColour, 0.6f);  // 0.2 × base rate 1: a step of 0.25 → 0.2, within 1.5×
+    fx.fx->PreRender(512);
+    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, 0.6f * -0.5f + 0.5f);
+    fx.Set(kColour, 1.0f);  // 0.02: far; each block of 64 or more moves 1.5×
+    fx.fx->PreRender(512);
+    EXPECT_FLOAT_EQ(fx.fx->GetFilterDesign().cutoff, 0.2f / 1.5f);
+    for (int b = 0; b < 10; ++b) fx.fx->PreRender(512);
+    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, 0.02f);
 }
 
 TEST(Blocks, ALongerBlockThanAnnouncedRendersAsConsecutiveBlocks) {
