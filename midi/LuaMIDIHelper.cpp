@@ -102,52 +102,67 @@ int LuaMIDIHelper::HandleVstEvents(VstEvents* events) {
 
 // Every handler holds the script lock for its whole dispatch, not only around each call:
 // a script running on another thread may add callbacks to the very lists walked here.
+// Until a script has requested any MIDI callback there is nothing to call, and the host's
+// MIDI thread (usually its audio thread) takes no lock at all.
 
 void LuaMIDIHelper::HandleNoteOn(int channel, uint8_t note, uint8_t velocity, uint32_t) {
+    if (!AnyMidiRequested()) return;
     std::lock_guard<CriticalRegion> hold(m_luaLock);
     Dispatch(m_allNoteOn, &m_noteOn, note, {channel + 1, note, velocity});
 }
 
 void LuaMIDIHelper::HandleNoteOff(int channel, uint8_t note, uint8_t velocity, uint32_t) {
+    if (!AnyMidiRequested()) return;
     std::lock_guard<CriticalRegion> hold(m_luaLock);
     Dispatch(m_allNoteOff, &m_noteOff, note, {channel + 1, note, velocity});
 }
 
 void LuaMIDIHelper::HandlePolyPressure(int channel, uint8_t note, uint8_t pressure, uint32_t) {
+    if (!AnyMidiRequested()) return;
     std::lock_guard<CriticalRegion> hold(m_luaLock);
     Dispatch(m_allPolyPressure, &m_polyPressure, note, {channel + 1, note, pressure});
 }
 
 void LuaMIDIHelper::HandleProgramChange(int channel, uint8_t program) {
+    if (!AnyMidiRequested()) return;
     std::lock_guard<CriticalRegion> hold(m_luaLock);
     Dispatch(m_allProgramChange, &m_programChange, program, {channel + 1, program});
 }
 
 void LuaMIDIHelper::HandleChannelPressure(int channel, uint8_t pressure, uint32_t) {
+    if (!AnyMidiRequested()) return;
     std::lock_guard<CriticalRegion> hold(m_luaLock);
     Dispatch(m_channelPressure, nullptr, 0, {channel + 1, pressure});
 }
 
 void LuaMIDIHelper::HandlePitchWheel(int channel, uint8_t lsb, uint8_t msb, uint32_t) {
+    if (!AnyMidiRequested()) return;
     std::lock_guard<CriticalRegion> hold(m_luaLock);
     Dispatch(m_pitchWheel, nullptr, 0, {channel + 1, msb * 128 + lsb});
 }
 
 void LuaMIDIHelper::HandleControlChange(int channel, uint8_t controller, uint8_t value, uint32_t) {
-    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    // The registers follow every controller, also while nothing is requested, so a later
+    // request sees the numbers selected before it.
+    constexpr auto relaxed = std::memory_order_relaxed;
     switch (controller) {
-        case kNrpnMsbController: m_nrpnMsb = value; break;
-        case kNrpnLsbController: m_nrpnLsb = value; break;
-        case kDataMsbController: m_dataMsb = value; DispatchNRPN(channel); break;
-        case kDataLsbController: m_dataLsb = value; DispatchNRPN(channel); break;
+        case kNrpnMsbController: m_nrpnMsb.store(value, relaxed); break;
+        case kNrpnLsbController: m_nrpnLsb.store(value, relaxed); break;
+        case kDataMsbController: m_dataMsb.store(value, relaxed); break;
+        case kDataLsbController: m_dataLsb.store(value, relaxed); break;
         default: break;
     }
+    if (!AnyMidiRequested()) return;
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    if (controller == kDataMsbController || controller == kDataLsbController) DispatchNRPN(channel);
     Dispatch(m_allCC, &m_cc, controller, {channel + 1, controller, value});
 }
 
 void LuaMIDIHelper::DispatchNRPN(int channel) {
-    const int number = m_nrpnMsb * 128 + m_nrpnLsb;
-    Dispatch(m_allNRPN, &m_nrpn, number, {channel + 1, number, m_dataMsb * 128 + m_dataLsb});
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const int number = m_nrpnMsb.load(relaxed) * 128 + m_nrpnLsb.load(relaxed);
+    const int value = m_dataMsb.load(relaxed) * 128 + m_dataLsb.load(relaxed);
+    Dispatch(m_allNRPN, &m_nrpn, number, {channel + 1, number, value});
 }
 
 void LuaMIDIHelper::Dispatch(const CallbackList& all, const CallbackMap* byNumber,

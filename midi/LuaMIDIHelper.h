@@ -197,8 +197,13 @@ private:
         m_allPolyPressure;
     CallbackMap m_noteOn, m_noteOff, m_cc, m_nrpn, m_programChange, m_polyPressure;
     CallbackList m_pitchWheel, m_channelPressure;
-    // Controllers 98, 99, 38 and 6, shared by all channels; under the script lock.
-    int32_t m_nrpnLsb = 0, m_nrpnMsb = 0, m_dataLsb = 0, m_dataMsb = 0;
+    // Controllers 98, 99, 38 and 6, shared by all channels. Written and read on the host's
+    // MIDI thread; atomics because hosts may move that thread.
+    std::atomic<int32_t> m_nrpnLsb{0}, m_nrpnMsb{0}, m_dataLsb{0}, m_dataMsb{0};
+    // Set once a script has requested any MIDI callback (under the script lock); until then
+    // the handlers return at once without the lock.
+    std::atomic<bool> m_midiRequested{false};
+    bool AnyMidiRequested() const { return m_midiRequested.load(std::memory_order_acquire); }
 
     // Under m_timerLock. m_timers: live timers and their callbacks. m_endedTimers: timers
     // that will call no script again but may still be installed or running (cancelled, or a

@@ -174,7 +174,9 @@ int LuaMIDIHelper::RequestAll(lua_State* L, CallbackList LuaMIDIHelper::*list, c
     if (!lua_isfunction(L, 1)) return luaL_error(L, "first argument to %s() is not a function", name);
     lua_pushvalue(L, 1);
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    (getRefCon(L)->*list).push_back(ref);
+    LuaMIDIHelper* helper = getRefCon(L);
+    (helper->*list).push_back(ref);
+    helper->m_midiRequested.store(true, std::memory_order_release);
     return 0;
 }
 
@@ -183,7 +185,9 @@ int LuaMIDIHelper::RequestNumbered(lua_State* L, CallbackMap LuaMIDIHelper::*map
     if (!lua_isfunction(L, 2)) return luaL_error(L, "second argument to %s() is not a function", name);
     lua_pushvalue(L, 2);
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    (getRefCon(L)->*map)[number].push_back(ref);
+    LuaMIDIHelper* helper = getRefCon(L);
+    (helper->*map)[number].push_back(ref);
+    helper->m_midiRequested.store(true, std::memory_order_release);
     return 0;
 }
 

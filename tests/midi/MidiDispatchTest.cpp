@@ -105,6 +105,17 @@ requestAllCC(function(...) rec("cc", ...) end)
     EXPECT_EQ(Send(0xB0, 38, 9), "nrpn,1,130,9 nrpn130,1,130,9 cc,1,38,9");
 }
 
+// Before any request the handlers skip the script lock, yet the registers still follow
+// every controller: a request made later sees the NRPN selected before it.
+TEST_F(MidiDispatch, RegistersFollowControllersBeforeAnyRequest) {
+    StartWith("");
+    EXPECT_EQ(Send(0xB0, 99, 1), "");
+    EXPECT_EQ(Send(0xB0, 98, 2), "");
+    EXPECT_EQ(Send(0xB0, 6, 4), "");
+    Eval(*m_helper, R"lua(requestAllNRPN(function(...) rec("nrpn", ...) end))lua");
+    EXPECT_EQ(Send(0xB0, 38, 3), "nrpn,1,130,515");
+}
+
 TEST_F(MidiDispatch, EventsOfOneListRunInOrder) {
     StartWith(kEveryKind);
     EventList list;
