@@ -173,9 +173,37 @@ std::string PreferenceStore::FilePath() {
     return folder.empty() ? std::string() : folder + "/" + kFileName;
 }
 
+namespace {
+
+// Preferences are one flat object. A document nested deeper than this is no file of ours,
+// and writing it back (every Set rewrites the whole document) would recurse that deep.
+constexpr int kMaxNesting = 64;
+
+bool NestsTooDeep(std::string_view bytes) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<json> PreferenceStore::ParseDocument(std::string_view bytes) {
     if (bytes.size() > kMaxFileBytes) return std::nullopt;
     if (bytes.empty()) return json::object();
+    if (NestsTooDeep(bytes)) return std::nullopt;
     json document = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded() || !document.is_object()) return std::nullopt;
     return document;

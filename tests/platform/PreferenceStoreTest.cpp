@@ -96,6 +96,8 @@ TEST_F(PreferenceStoreTest, MalformedFilesReadAsEmptyAndAreKeptAsideUnderNamesOf
         "{\"Skin\": \"\xff\xfe\"}",                    // not UTF-8
         noise,
         std::string(Wz::PreferenceStore::kMaxFileBytes + 1, ' '),  // beyond the limit
+        // Nested far deeper than any preferences file: writing it back would recurse.
+        "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
     };
     std::vector<std::string> kept;
     for (const std::string& bytes : malformed) {
@@ -117,6 +119,12 @@ TEST_F(PreferenceStoreTest, MalformedFilesReadAsEmptyAndAreKeptAsideUnderNamesOf
         EXPECT_EQ(ReadFile(env.configHome() + "/" + added), bytes);
         kept.push_back(added);
     }
+}
+
+TEST_F(PreferenceStoreTest, NestingIsJudgedOutsideTexts) {
+    const std::string brackets(200, '[');
+    EXPECT_TRUE(Wz::PreferenceStore::ParseDocument("{\"Skin\": \"" + brackets + "\\\"\"}"));
+    EXPECT_TRUE(Wz::PreferenceStore::ParseDocument("{\"a\": [[[[1]]]]}"));
 }
 
 TEST_F(PreferenceStoreTest, EmptyFileIsAnEmptyDocument) {
@@ -243,8 +251,8 @@ TEST(PreferenceStoreParse, GivesAnObjectOrNothingForAnyBytes) {
         EXPECT_EQ(Wz::PreferenceStore::ParseDocument(c.bytes), c.expected);
         EXPECT_EQ(Wz::PreferenceStore::Parse(c.bytes), c.expected.value_or(json::object()));
     }
-    // Deep nesting is parsed without recursion (no stack overflow) and still counts as an object.
-    EXPECT_TRUE(Wz::PreferenceStore::ParseDocument(deep));
+    // Deep nesting is refused before parsing: writing such a document back would recurse.
+    EXPECT_EQ(Wz::PreferenceStore::ParseDocument(deep), std::nullopt);
 }
 
 }  // namespace
