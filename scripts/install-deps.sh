@@ -22,15 +22,22 @@ for p in $PACKAGES; do
     fi
 done
 
-if [ -z "$missing" ]; then
-    echo "install-deps: all packages present"
-    exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "install-deps: installing$missing"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-# shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing
+
+if [ -n "$missing" ]; then
+    echo "install-deps: installing$missing"
+    $SUDO apt-get update -q
+    # shellcheck disable=SC2086
+    $SUDO apt-get install -y -q --no-install-recommends $missing
+else
+    echo "install-deps: all packages present"
+fi
+
+# A real host for the tests that scan and run the plug-in in it (they skip without it).
+# Optional: SORAVEL_WITH_ARDOUR=1 installs it, and a failure to do so is not fatal.
+if [ "${SORAVEL_WITH_ARDOUR:-0}" = 1 ] && ! dpkg-query -W -f='${Status}' ardour 2>/dev/null | grep -q 'install ok installed'; then
+    $SUDO apt-get install -y -q --no-install-recommends ardour ||
+        echo "install-deps: ardour could not be installed; its tests will be skipped"
+fi
