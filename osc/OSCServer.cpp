@@ -61,14 +61,17 @@ bool StopTask(std::unique_ptr<Wz::Task>& task, Semaphore& done) {
 // cleared its own flag.
 class OSCServer::LoopBreaker : public TimerListener {
 public:
-    LoopBreaker(const OSCServer& server, SocketReceiveMultiplexer& loop)
+    LoopBreaker(OSCServer& server, SocketReceiveMultiplexer& loop)
         : m_server(server), m_loop(loop) {}
     void TimerExpired() override {
-        if (m_server.m_breakRequested.load(std::memory_order_relaxed)) m_loop.Break();
+        // Under the loop lock, so that a break asked for at the same time is either seen
+        // here or sets oscpack's flag after Run cleared it.
+        std::lock_guard<std::mutex> lock(m_server.m_loopLock);
+        if (m_server.m_breakRequested) m_loop.Break();
     }
 
 private:
-    const OSCServer& m_server;
+    OSCServer& m_server;
     SocketReceiveMultiplexer& m_loop;
 };
 
@@ -114,6 +117,7 @@ void OSCServer::CreateTask() {
         Say("MPCreateSemaphore returned %d\n", e.code().value());
         return;
     }
+    m_quitRequested = false;  // no task runs yet: no lock needed
     m_notifyWake.store(m_notifyEvent.get(), std::memory_order_release);
 
     for (auto [task, entry] : {std::pair{&m_serverTask, &OSCServer::Task},
@@ -129,6 +133,10 @@ void OSCServer::CreateTask() {
 
 bool OSCServer::DestroyTask() {
     if (!m_serverTask) return true;
+    {
+        std::lock_guard<std::mutex> lock(m_loopLock);
+        m_quitRequested = true;
+    }
     BreakReceiveLoop();
     m_serverEvent->Set(kQuitBit);
     m_notifyEvent->Set(kQuitBit);
@@ -167,7 +175,8 @@ void OSCServer::Disable() {
 void OSCServer::BreakReceiveLoop() {
     std::lock_guard<std::mutex> lock(m_loopLock);
     // One wake-up per loop is enough; more would only fill oscpack's break pipe.
-    if (m_breakRequested.exchange(true, std::memory_order_relaxed)) return;
+    if (m_breakRequested) return;
+    m_breakRequested = true;
     if (m_loop != nullptr) m_loop->AsynchronousBreak();
 }
 
@@ -177,12 +186,16 @@ void OSCServer::Task(void* self) { static_cast<OSCServer*>(self)->TaskMain(); }
 
 void OSCServer::TaskMain() {
     for (;;) {
-        const uint32_t bits = m_serverEvent->Wait(-1);
-        if (bits & kQuitBit) break;
+        // The event only wakes the task. Quitting is decided under the loop lock, together
+        // with clearing the break request: a DestroyTask between the wake-up and that
+        // clearing would otherwise lose its break, and its quit bit would wait unread
+        // behind a receive loop that never ends.
+        m_serverEvent->Wait(-1);
         int port;
         {
             std::lock_guard<std::mutex> lock(m_loopLock);
-            m_breakRequested.store(false, std::memory_order_relaxed);
+            if (m_quitRequested) break;
+            m_breakRequested = false;
             port = m_port.load(std::memory_order_relaxed);
         }
         m_activePort.store(0, std::memory_order_relaxed);

@@ -133,10 +133,13 @@ private:
 
     // The receive loop of the open socket, for breaking it from other threads. oscpack's
     // Run clears its break flag when it starts, so a break asked for just before would be
-    // lost: m_breakRequested keeps it, and the loop's first timer call honours it.
+    // lost: m_breakRequested keeps it, and the loop's first timer call honours it. The
+    // server task clears it each time it wakes, so a stop must also leave m_quitRequested,
+    // which the task reads in the same locked step.
     std::mutex m_loopLock;
     SocketReceiveMultiplexer* m_loop = nullptr;  // guarded by m_loopLock
-    std::atomic<bool> m_breakRequested{false};   // written under m_loopLock
+    bool m_breakRequested = false;               // guarded by m_loopLock
+    bool m_quitRequested = false;                // guarded by m_loopLock
 
     CriticalRegion m_tableLock;  // guards m_subscribers and m_registeredPaths
     std::multimap<int32_t, Subscriber> m_subscribers;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -240,4 +241,24 @@ TEST(Lifecycle, DestroyTaskGivesUpOnATaskThatDoesNotStop) {
     EXPECT_EQ(instance->osc.ActivePort(), 0);
     instance->osc.SetPort(FreePort());  // the facade no longer reaches the leaked server
     EXPECT_EQ(instance->osc.Port(), 0);
+}
+
+// The server task may have taken the wake-up of a SetPort, and not yet opened the port,
+// when DestroyTask asks it to stop: the stop must not be lost in between. The pause between
+// the two calls grows from round to round, so that some rounds meet that window.
+TEST(Lifecycle, DestroyRightAfterSetPortStopsTheTasks) {
+    TestEffect effect;
+    Wz::OSCHelper osc(&effect, nullptr);
+    const int port = FreePort();
+    StdoutCapture out;
+    for (int round = 0; round < 5000; ++round) {
+        osc.CreateTask();
+        osc.SetPort(port);
+        const auto resume =
+            std::chrono::steady_clock::now() + std::chrono::nanoseconds(100 * (round % 500));
+        while (std::chrono::steady_clock::now() < resume) {
+        }
+        ASSERT_TRUE(osc.DestroyTask()) << "round " << round;
+    }
+    EXPECT_EQ(out.text().find("OSC: DestroyTask timeout on shutdown"), std::string::npos);
 }
