@@ -8,9 +8,9 @@ namespace host {
 
 namespace {
 
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& longName,
-                           char shortName) {
-    for (const OptionSpec& s : specs)
+const OptionDefinition* FindDefinition(const std::vector<OptionDefinition>& definitions,
+                                       const std::string& longName, char shortName) {
+    for (const OptionDefinition& s : definitions)
         if ((!longName.empty() && s.longName == longName) ||
             (shortName && s.shortName == shortName))
             return &s;
@@ -27,7 +27,7 @@ std::string Describe(double v) {
 }  // namespace
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& words,
-                               const std::vector<OptionSpec>& specs) {
+                               const std::vector<OptionDefinition>& definitions) {
     CommandLine result;
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -54,10 +54,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& words,
             if (word.size() != 2) throw UsageError("unknown option " + word);
             shortName = word[1];
         }
-        const OptionSpec* spec = FindSpec(specs, longName, shortName);
-        if (!spec) throw UsageError("unknown option " + word);
-        Option option{spec->longName, ""};
-        if (spec->takesValue) {
+        const OptionDefinition* definition = FindDefinition(definitions, longName, shortName);
+        if (!definition) throw UsageError("unknown option " + word);
+        Option option{definition->longName, ""};
+        if (definition->takesValue) {
             if (inlineValue) {
                 option.value = *inlineValue;
             } else if (i + 1 < words.size()) {
@@ -66,7 +66,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& words,
                 throw UsageError("option " + word + " needs a value");
             }
         } else if (inlineValue) {
-            throw UsageError("option --" + spec->longName + " takes no value");
+            throw UsageError("option --" + definition->longName + " takes no value");
         }
         result.m_options.push_back(std::move(option));
     }

@@ -15,7 +15,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string longName;  // without the leading "--"
     char shortName = 0;    // 0 when the option has no one-letter form
     bool takesValue = true;
@@ -31,7 +31,7 @@ public:
     /// Accepts "--name value", "--name=value", "-x value" and "--" ending the options;
     /// options and positional arguments may come in any order. Throws UsageError.
     static CommandLine Parse(const std::vector<std::string>& words,
-                             const std::vector<OptionSpec>& specs);
+                             const std::vector<OptionDefinition>& definitions);
 
     const std::vector<std::string>& positionals() const { return m_positionals; }
     /// Every option in the order typed, so that repeated overrides apply in that order.

@@ -55,12 +55,12 @@ std::optional<std::vector<int>> ChoosePrograms(const Plugin& plugin, const Comma
         for (int i = 0; i < plugin.effect()->numPrograms; ++i) chosen.push_back(i);
         return chosen;
     }
-    std::vector<std::string> specs;
+    std::vector<std::string> definitions;
     for (const CommandLine::Option& o : line.options())
-        if (o.name == "program") specs.push_back(o.value);
-    if (specs.empty()) specs.assign(std::begin(kStandardPrograms), std::end(kStandardPrograms));
-    for (const std::string& spec : specs) {
-        const std::optional<int> index = ResolveProgram(plugin, spec, error);
+        if (o.name == "program") definitions.push_back(o.value);
+    if (definitions.empty()) definitions.assign(std::begin(kStandardPrograms), std::end(kStandardPrograms));
+    for (const std::string& choice : definitions) {
+        const std::optional<int> index = ResolveProgram(plugin, choice, error);
         if (!index) return std::nullopt;
         chosen.push_back(*index);
     }
@@ -107,11 +107,11 @@ int RunDemo(const std::vector<std::string>& words) {
     double rate = 44100;
     std::string pluginPath;
     try {
-        std::vector<OptionSpec> specs = ProcessingOptionSpecs();
-        specs.insert(
-            specs.end(),
+        std::vector<OptionDefinition> definitions = ProcessingOptionDefinitions();
+        definitions.insert(
+            definitions.end(),
             {{"help", 'h', false}, {"plugin", 0, true}, {"program", 0, true}, {"all", 0, false}});
-        line = CommandLine::Parse(words, specs);
+        line = CommandLine::Parse(words, definitions);
         if (line.has("help")) {
             std::cout << kUsage;
             return 0;

@@ -59,25 +59,25 @@ PluginSettings PluginSettings::FromCommandLine(const CommandLine& line) {
     return settings;
 }
 
-std::optional<int> ResolveProgram(const Plugin& plugin, const std::string& spec,
+std::optional<int> ResolveProgram(const Plugin& plugin, const std::string& choice,
                                   std::string& error) {
     const int count = plugin.effect()->numPrograms;
-    if (!spec.empty() &&
-        std::all_of(spec.begin(), spec.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        const long index = spec.size() <= 9 ? std::stol(spec) : -1;
+    if (!choice.empty() &&
+        std::all_of(choice.begin(), choice.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const long index = choice.size() <= 9 ? std::stol(choice) : -1;
         if (index >= 0 && index < count) return int(index);
-        error = "program " + spec + " does not exist; the plug-in has programs 0 to " +
+        error = "program " + choice + " does not exist; the plug-in has programs 0 to " +
                 std::to_string(count - 1);
         return std::nullopt;
     }
-    if (int index = plugin.findProgram(spec); index >= 0) return index;
+    if (int index = plugin.findProgram(choice); index >= 0) return index;
     std::string names;
     for (int i = 0; i < count; ++i) {
         const std::string name = plugin.programNameIndexed(i);
-        if (Lower(name) == Lower(spec)) return i;
+        if (Lower(name) == Lower(choice)) return i;
         names += (i ? ", " : "") + name;
     }
-    error = "unknown program " + Quoted(spec) + "; the plug-in has " + names;
+    error = "unknown program " + Quoted(choice) + "; the plug-in has " + names;
     return std::nullopt;
 }
 

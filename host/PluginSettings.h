@@ -36,7 +36,7 @@ struct PluginSettings {
 
 /// A program by its number (as `info` lists them) or its name, case ignored when nothing
 /// matches exactly; nullopt with `error` when there is none.
-std::optional<int> ResolveProgram(const Plugin& plugin, const std::string& spec,
+std::optional<int> ResolveProgram(const Plugin& plugin, const std::string& choice,
                                   std::string& error);
 /// A parameter by name, case ignored when nothing matches exactly.
 std::optional<int> ResolveParameter(const Plugin& plugin, const std::string& name,

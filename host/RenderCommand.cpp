@@ -44,7 +44,7 @@ void Row(const char* label, const std::string& value) {
 
 }  // namespace
 
-std::vector<OptionSpec> ProcessingOptionSpecs() {
+std::vector<OptionDefinition> ProcessingOptionDefinitions() {
     return {{"rate", 0, true}, {"block", 0, true}, {"tail", 0, true}};
 }
 
@@ -68,13 +68,13 @@ int RunRender(const std::vector<std::string>& words) {
     std::optional<double> rate;
     std::string output;
     try {
-        std::vector<OptionSpec> specs = ProcessingOptionSpecs();
-        specs.insert(specs.end(), {{"help", 'h', false},
+        std::vector<OptionDefinition> definitions = ProcessingOptionDefinitions();
+        definitions.insert(definitions.end(), {{"help", 'h', false},
                                    {"output", 'o', true},
                                    {"program", 0, true},
                                    {"set", 0, true},
                                    {"set-normalized", 0, true}});
-        line = CommandLine::Parse(words, specs);
+        line = CommandLine::Parse(words, definitions);
         if (line.has("help")) {
             std::cout << kUsage;
             return 0;

@@ -14,7 +14,7 @@ namespace host {
 int RunRender(const std::vector<std::string>& words);
 
 /// The processing options render and demo share: --rate, --block, --tail.
-std::vector<OptionSpec> ProcessingOptionSpecs();
+std::vector<OptionDefinition> ProcessingOptionDefinitions();
 /// Throws UsageError for values out of range.
 RenderOptions ProcessingOptions(const CommandLine& line);
 /// --rate, when given; throws UsageError for values out of range.
