@@ -68,9 +68,16 @@ TEST(TimerService, TimersFireInTheOrderOfTheirDueTimes) {
     };
     auto proc = [](Wz::TimerHandle, void* user) {
         auto* e = static_cast<Entry*>(user);
-        std::lock_guard<std::mutex> lock(e->order->mutex);
-        e->order->fired.push_back(e->id);
-        if (e->order->fired.size() == 3) e->order->done.Signal();
+        bool last;
+        {
+            std::lock_guard<std::mutex> lock(e->order->mutex);
+            e->order->fired.push_back(e->id);
+            last = e->order->fired.size() == 3;
+        }
+        // The signal is the procedure's last touch of `order`: the test returns (and the
+        // stack object goes) as soon as it is seen, so unlocking after it would write into
+        // whatever the next test keeps there.
+        if (last) e->order->done.Signal();
     };
     Entry late{&order, 3}, early{&order, 1}, middle{&order, 2};
     Wz::InstallEventLoopTimer(0.06, 0, proc, &late);
