@@ -8,6 +8,7 @@
 
 #include "adaptor/DataToGui.h"
 #include "adaptor/OrnuAuBase.h"
+#include "adaptor/ProductVersion.h"
 #include "adaptor/TAUBuffer.h"
 #include "midi/LuaMIDIHelper.h"
 #include "osc/OSCHelper.h"
@@ -63,7 +64,7 @@ public:
 
     static constexpr int kNumPrograms = 15;
     static constexpr int kNumChannels = 2;
-    static constexpr VstInt32 kVersion = 0x00010001;  // 1.0.1
+    static constexpr VstInt32 kVersion = soravel::kHostVersion;  // 0x00010001
 
     /// Host's thread that calls the entry point.
     explicit OrnuSoravel(audioMasterCallback audioMaster);

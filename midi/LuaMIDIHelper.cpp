@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include "adaptor/ParameterTable.h"
+#include "adaptor/ProductVersion.h"
 #include "editor/FileLoader.h"
 #include "editor/ResourceFolders.h"
 #include "midi/MidiDecoder.h"
@@ -36,9 +37,9 @@ constexpr GlobalFlag kPlatformFlags[] = {
     {"isMac", false}, {"isWin", false}, {"isVST", true}, {"isAU", false}, {"isLinux", true},
 };
 
-constexpr int kMajorVersion = 1;
-constexpr int kMinorVersion = 0;
-constexpr int kDotVersion = 1;
+using soravel::kDotVersion;
+using soravel::kMajorVersion;
+using soravel::kMinorVersion;
 struct GlobalNumber {
     const char* name;
     lua_Number value;

@@ -11,6 +11,7 @@
 
 #include <ip/TimerListener.h>
 
+#include "adaptor/ProductVersion.h"
 #include "osc/OSCPacketCheck.h"
 #include "osc/OSCReply.h"
 #include "platform/StopAlert.h"
@@ -23,9 +24,6 @@ constexpr uint32_t kQuitBit = 1;
 constexpr uint32_t kPortChangedBit = 2;
 constexpr uint32_t kDataQueuedBit = 2;
 constexpr long kStopTimeoutMs = 10000;
-constexpr int kMajorVersion = 1;
-constexpr int kMinorVersion = 0;
-constexpr int kDotVersion = 1;
 
 // Diagnostics go to the standard output of a host process, which is often a pipe or a
 // file: flush each line so that it is not lost with the host.
@@ -78,8 +76,8 @@ private:
 const char* OSCServer::ProductText() {
     static const std::string text = [] {
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "Soravel %d.%d.%d", kMajorVersion, kMinorVersion,
-                      kDotVersion);
+        std::snprintf(buffer, sizeof buffer, "Soravel %d.%d.%d", soravel::kMajorVersion,
+                      soravel::kMinorVersion, soravel::kDotVersion);
         return std::string(buffer);
     }();
     return text.c_str();
