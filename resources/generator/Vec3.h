@@ -1,4 +1,4 @@
-// The small vector arithmetic the images' surfaces need.
+// A surface normal, and making one of unit length.
 #pragma once
 
 #include <cmath>
@@ -9,11 +9,9 @@ struct Vec3 {
     float x = 0, y = 0, z = 0;
 };
 
-inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(Vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-inline float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
-inline Vec3 Normalised(Vec3 a) { return a * (1.0f / Length(a)); }
+inline Vec3 Normalised(Vec3 a) {
+    const float k = 1.0f / std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    return {a.x * k, a.y * k, a.z * k};
+}
 
 }  // namespace skingen

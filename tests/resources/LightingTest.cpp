@@ -109,7 +109,7 @@ TEST(Lighting, KnobPointerPointsToTheTopOfItsRegion) {
         for (float r = 0.2f * half; r < 0.6f * half; r += 0.5f, ++count) {
             const float s = (x + half + r * std::sin(angle)) / float(knob.Width());
             const float t = (y + half - r * std::cos(angle)) / float(knob.Height());
-            sum += Luminance(knob.Sample(s, t, Wrap::ClampToEdge));
+            sum += Luminance(knob.Sample(s, t));
         }
         return float(sum / count);
     };

@@ -10,21 +10,19 @@ namespace skintest {
 
 namespace {
 
+struct Vec3f {
+    float x = 0, y = 0, z = 0;
+};
+
 Vec3f Add(Vec3f a, Vec3f b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3f Scale(Vec3f a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 float Dot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float Length(Vec3f a) { return std::sqrt(Dot(a, a)); }
 Vec3f Normalize(Vec3f a) { return Scale(a, 1.0f / Length(a)); }
-float Fraction(float v) { return v - std::floor(v); }
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 Colour Lerp(Colour a, Colour b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-int WrapIndex(int i, int size, Wrap wrap) {
-    if (wrap == Wrap::Repeat) return ((i % size) + size) % size;
-    return std::clamp(i, 0, size - 1);
 }
 
 // What the lit vertex shaders hand on, per corner, and what the rasteriser interpolates.
@@ -60,8 +58,8 @@ Varyings Interpolate(const Varyings& a, const Varyings& b, const Varyings& c, fl
 Vec3f DecodeNormal(const Colour& c) { return {c.r * 2.0f - 1.0f, c.g * 2.0f - 1.0f, c.b * 2.0f - 1.0f}; }
 
 Colour LitFragment(const Varyings& in, const Texture& image, const Texture& normalMap, LitStyle style) {
-    const Colour diffuse = image.Sample(in.s, in.t, Wrap::ClampToEdge);
-    const Vec3f m = DecodeNormal(normalMap.Sample(in.s, in.t, Wrap::ClampToEdge));
+    const Colour diffuse = image.Sample(in.s, in.t);
+    const Vec3f m = DecodeNormal(normalMap.Sample(in.s, in.t));
     Vec3f n;
     if (style == LitStyle::Knob)
         n = {in.nx * m.x - in.ny * m.y, -in.ny * m.x - in.nx * m.y, m.z};
@@ -77,9 +75,6 @@ Colour LitFragment(const Varyings& in, const Texture& image, const Texture& norm
     }
     return {diffuse.r * d + tint.x * s, diffuse.g * d + tint.y * s, diffuse.b * d + tint.z * s, diffuse.a};
 }
-
-// Sin01 of the editor's fast sine, to the precision that matters here.
-float Sin01(float x) { return std::sin(2.0f * float(M_PI) * x); }
 
 }  // namespace
 
@@ -101,14 +96,14 @@ Texture Texture::Load(const std::string& path) {
     return texture;
 }
 
-Colour Texture::Sample(float s, float t, Wrap wrap) const {
+Colour Texture::Sample(float s, float t) const {
     const float u = s * float(m_width) - 0.5f;
     const float v = t * float(m_height) - 0.5f;
     const int x0 = int(std::floor(u));
     const int y0 = int(std::floor(v));
     const float fx = u - float(x0);
     const float fy = v - float(y0);
-    auto texel = [&](int x, int y) { return Texel(WrapIndex(x, m_width, wrap), WrapIndex(y, m_height, wrap)); };
+    auto texel = [&](int x, int y) { return Texel(std::clamp(x, 0, m_width - 1), std::clamp(y, 0, m_height - 1)); };
     return Lerp(Lerp(texel(x0, y0), texel(x0 + 1, y0), fx), Lerp(texel(x0, y0 + 1), texel(x0 + 1, y0 + 1), fx), fy);
 }
 
@@ -150,40 +145,6 @@ void Canvas::DrawLitQuad(const QuadCorner (&corners)[4], const Texture& image, c
                        Clamp01(f.b) * alpha + dst.b * (1.0f - alpha), alpha + dst.a * (1.0f - alpha)};
             }
     }
-}
-
-void Canvas::DrawLitBackground(const Texture& tile, const Texture& normalMap, float statusY, float phase,
-                               float lightX, float lightY) {
-    const Vec3f specular{0.3f, 0.3f, 0.4f};
-    const float c = Sin01(Fraction(phase + 0.25f));
-    const float s = Sin01(phase);
-    const float viewportH = float(m_height);
-    for (int py = 0; py < m_height && float(py) < statusY; ++py)
-        for (int px = 0; px < m_width; ++px) {
-            const Vec3f pos{float(px) + 0.5f, float(py) + 0.5f, 0.0f};
-            // The label layer: the tile one texel per pixel from the status line down,
-            // tinted towards the bottom, alpha 0.
-            const float up = pos.y / statusY;
-            const Colour texel = tile.Sample(pos.x / float(tile.Width()), (statusY - pos.y) / float(tile.Height()),
-                                             Wrap::Repeat);
-            const Colour diffuse{texel.r * (0.85f + 0.15f * up), texel.g * (0.8f + 0.2f * up),
-                                 texel.b * (0.8f + 0.2f * up), 0.0f};
-            // With the lens at rest (strength 0) the map is sampled where the pixel is.
-            const Vec3f m = DecodeNormal(normalMap.Sample(pos.x / 64.0f, (viewportH - pos.y) / 64.0f, Wrap::Repeat));
-            const Vec3f n{c * m.x - s * m.y, -s * m.x - c * m.y, m.z};
-            const Vec3f lightVec{lightX - pos.x, lightY - pos.y, 50.0f};
-            const Vec3f lightDir = Normalize(lightVec);
-            const float ndl = std::max(0.0f, Dot(n, lightDir));
-            float d = 300.0f * ndl / (300.0f + Length(lightVec));
-            d = d + 0.2f;
-            const float label = std::min(1.0f, diffuse.a / (0.4f * 0.4f));
-            const float ilabel = 1.0f - label;
-            d = d * ilabel + label;
-            const Vec3f hv = Normalize(Add(lightDir, {0.0f, 0.0f, 1.0f}));
-            const float highlight = std::pow(std::max(0.0f, Dot(n, hv)), 30.0f) * ilabel;
-            Pixel(px, py) = {Clamp01(diffuse.r * d + specular.x * highlight), Clamp01(diffuse.g * d + specular.y * highlight),
-                             Clamp01(diffuse.b * d + specular.z * highlight), diffuse.a};
-        }
 }
 
 void KnobQuad(float x, float y, float scale, float angle, float regionX, float regionY, float regionSize,

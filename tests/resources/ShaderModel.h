@@ -1,8 +1,8 @@
-// The editor's drawing of skin images, evaluated on the CPU: texture sampling as the
-// renderers set it up (linear, clamp to edge or repeat), quads split into two triangles
-// with the vertex shaders' outputs interpolated across them, and the knob, slider and
-// background fragment shaders' arithmetic line by line. It lets a test see what the
-// images look like through the shaders, with no GL at hand.
+// The editor's drawing of knobs and thumbs, evaluated on the CPU: texture sampling as the
+// renderers set it up (linear, clamp to edge), quads split into two triangles with the
+// vertex shaders' outputs interpolated across them, and the knob and slider fragment
+// shaders' arithmetic line by line. It lets a test see what the images look like through
+// the shaders, with no GL at hand.
 #pragma once
 
 #include <string>
@@ -10,15 +10,9 @@
 
 namespace skintest {
 
-struct Vec3f {
-    float x = 0, y = 0, z = 0;
-};
-
 struct Colour {
     float r = 0, g = 0, b = 0, a = 0;
 };
-
-enum class Wrap { ClampToEdge, Repeat };
 
 /// A decoded PNG file, top row first (texture t = 0), channels 0..1.
 class Texture {
@@ -29,8 +23,8 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     const Colour& Texel(int x, int y) const { return m_texels[size_t(y) * size_t(m_width) + size_t(x)]; }
-    /// GL_LINEAR sampling at texture coordinates (s, t).
-    Colour Sample(float s, float t, Wrap wrap) const;
+    /// GL_LINEAR, GL_CLAMP_TO_EDGE sampling at texture coordinates (s, t).
+    Colour Sample(float s, float t) const;
 
 private:
     int m_width = 0;
@@ -61,12 +55,6 @@ public:
     /// 50), with the alpha test (> 0) and source-alpha blending of the renderers.
     void DrawLitQuad(const QuadCorner (&corners)[4], const Texture& image, const Texture& normalMap,
                      LitStyle style, float lightX, float lightY);
-
-    /// The background as the label layer holds it (tiled, tinted, alpha 0, with the status
-    /// line at `statusY`) drawn through the background shader with the normal map turned
-    /// by `phase`, no lens, and the highlight colour at rest.
-    void DrawLitBackground(const Texture& tile, const Texture& normalMap, float statusY, float phase,
-                           float lightX, float lightY);
 
 private:
     Colour& Pixel(int x, int y) { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
