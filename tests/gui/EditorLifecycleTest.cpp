@@ -90,6 +90,9 @@ TEST_F(EditorLifecycle, ASecondOpenClosesTheFirst) {
 
 TEST_F(EditorLifecycle, ThousandsOfParameterChangesWhileOpeningAndClosing) {
     FixtureEffect effect;
+    // Some runtimes start a helper thread of their own on the process's first thread
+    // creation (ThreadSanitizer does): let that happen before the count.
+    std::thread([] {}).join();
     const Footprint before = FootprintOf(*parent);
     std::atomic<bool> stop{false};
     std::atomic<long> sets{0};
