@@ -134,6 +134,49 @@ TEST_F(EditorInput, ADragGoesOnOutsideTheWindowAndEndsThere) {
         << "the regions wait for the gesture's end";
 }
 
+// A press whose release went elsewhere, a grab that ended, an editor closed mid-press: the
+// gesture ends, and the host's edit gesture with it.
+TEST_F(EditorInput, AGestureEndsWhenItsReleaseCannotCome) {
+    const struct {
+        const char* how;
+        int type;
+        int mode;
+    } cases[] = {{"motion without the button", MotionNotify, 0},
+                 {"the grab ended", LeaveNotify, NotifyUngrab},
+                 {"the editor closed", 0, 0}};
+    for (const auto& c : cases) {
+        log.Clear();
+        Xdotool(MoveTo(kKnobX, kKnobY));
+        Xdotool({"mousedown", "1"});
+        ASSERT_TRUE(effect->IdleUntilLine(log, "host beginEdit 0")) << c.how;
+        if (c.type) {
+            // As the server would send it, through the server.
+            XEvent e{};
+            e.type = c.type;
+            e.xany.window = child;
+            if (c.type == MotionNotify) {
+                e.xmotion.x = int(kKnobX);
+                e.xmotion.y = kEditorHeight - 250;
+                e.xmotion.state = 0;
+            } else {
+                e.xcrossing.x = int(kKnobX);
+                e.xcrossing.y = kEditorHeight - 250;
+                e.xcrossing.mode = c.mode;
+            }
+            XSendEvent(display->Get(), child, False, c.type == MotionNotify ? PointerMotionMask : LeaveWindowMask, &e);
+            XSync(display->Get(), False);
+            ASSERT_TRUE(effect->IdleUntilLine(log, "host updateDisplay")) << c.how;
+            EXPECT_GE(Find(log.Lines(), "knob MouseUp 50 250 0x0"), 0) << c.how;
+        } else {
+            effect->Close();
+            EXPECT_GE(Find(log.Lines(), "knob MouseUp 50 230 0x0"), 0) << c.how;
+            effect.reset();
+        }
+        EXPECT_GE(Find(log.Lines(), "host endEdit 0"), 0) << c.how;
+        Xdotool({"mouseup", "1"});
+    }
+}
+
 TEST_F(EditorInput, AModifierChangeRestartsTheKnobsGestureButNotTheButtons) {
     Xdotool(MoveTo(kKnobX, 220));
     Xdotool({"mousedown", "1"});
@@ -246,7 +289,7 @@ protected:
         ASSERT_TRUE(effect->IdleUntilLine(log, "host updateDisplay"));
         // Without a window manager keys follow the pointer: take it off the editor, so that
         // only the input focus brings keys to the field.
-        Xdotool({"mousemove", "--sync", "900", "900"});
+        Xdotool({"mousemove", "900", "900"});
         effect->Idle();
         log.Clear();
     }
@@ -285,7 +328,7 @@ TEST_F(FocusedField, AClickOutsideEveryElementEndsTheFocus) {
     ASSERT_TRUE(effect->IdleUntilLine(log, "field LostFocus"));
     EXPECT_TRUE(Matching(log.Lines(), "host").empty()) << "nothing was hit";
     EXPECT_EQ(Focus(), std::to_string(parent->Id())) << "the focus goes back to the host's window";
-    Xdotool({"mousemove", "--sync", "900", "900"});
+    Xdotool({"mousemove", "900", "900"});
     Xdotool({"type", "7"});
     Fence();
     EXPECT_TRUE(Matching(log.Lines(), "field Keypress").empty());
@@ -305,7 +348,7 @@ TEST_F(FocusedField, ClickingTheFocusedFieldAgainKeepsTheFocus) {
     Fence();
     EXPECT_EQ(Matching(log.Lines(), "field LostFocus").size(), 1u) << "the click ended the entry once";
     EXPECT_EQ(Focus(), std::to_string(child));
-    Xdotool({"mousemove", "--sync", "900", "900"});
+    Xdotool({"mousemove", "900", "900"});
     Xdotool({"type", "9"});
     ASSERT_TRUE(effect->IdleUntilLine(log, "field Keypress 57 used"));
 }
@@ -320,6 +363,9 @@ TEST_F(EditorInput, TheHostHidingAndShowingItsWindowWakesTheRenderTask) {
     EXPECT_EQ(RenderBits(log.Lines()) & 4, 0u);
     EXPECT_TRUE(effect->IdleUntil(log, [](const auto& l) { return RenderBits(l) & 8; }))
         << "shown again, the window is drawn again";
+    Fence();
+    EXPECT_EQ(Matching(log.Lines(), "button MouseEntered").size(), 1u)
+        << "the regions are made once, not at every draw";
 
     log.Clear();
     XResizeWindow(display->Get(), child, 420, 300);

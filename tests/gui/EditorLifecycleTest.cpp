@@ -150,7 +150,7 @@ TEST_F(EditorLifecycle, TwoInstancesEditorsHaveClassesOfTheirOwn) {
         Xdotool({"click", "1"});
         ASSERT_TRUE(first.IdleUntilLine(log, "knob MouseDown 50 230 0x0"));
         second.Idle();
-        Xdotool({"mousemove", "--sync", "550", "70"});
+        Xdotool({"mousemove", "550", "70"});
         Xdotool({"click", "1"});
         ASSERT_TRUE(second.IdleUntil(log, [](const auto& l) {
             return Matching(l, "knob MouseDown 50 230 0x0").size() == 2;
@@ -274,6 +274,11 @@ TEST(EditorUnload, AHandlerInstalledOverTheEditorsKeepsTheModuleLoaded) {
     HostDisplay display;
     ParentWindow parent(display.Get(), 0, 0, kEditorWidth, kEditorHeight);
     const std::string path = testsupport::FixtureModulePath("GuiTestEffect");
+    if (void* loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        GTEST_SKIP() << "the fixture module is loaded in this process already (CTest runs this "
+                        "test in a process of its own)";
+    }
     const XErrorHandler original = XSetErrorHandler(HostErrorHandler);
 
     for (const bool installLater : {false, true}) {

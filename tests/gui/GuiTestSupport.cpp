@@ -102,7 +102,7 @@ std::string Xdotool(const std::vector<std::string>& args) {
 }
 
 std::vector<std::string> MoveTo(float surfaceX, float surfaceY) {
-    return {"mousemove", "--sync", std::to_string(int(surfaceX)),
+    return {"mousemove", std::to_string(int(surfaceX)),
             std::to_string(int(float(kEditorHeight) - surfaceY))};
 }
 
