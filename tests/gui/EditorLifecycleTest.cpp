@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -40,6 +39,18 @@ protected:
         log.Clear();
     }
 };
+
+// "com.Ornu.Wzgui<a number>.cntrl"
+bool IsControlClassName(const std::string& name) {
+    const std::string prefix = "com.Ornu.Wzgui", suffix = ".cntrl";
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    size_t used = 0;
+    std::stol(number, &used);
+    return used == number.size();
+}
 
 std::string ClassOf(Display* display, Window window) {
     XClassHint hint{nullptr, nullptr};
@@ -140,9 +151,8 @@ TEST_F(EditorLifecycle, TwoInstancesEditorsHaveClassesOfTheirOwn) {
         ASSERT_EQ(other.Children().size(), 1u);
         const std::string a = ClassOf(display->Get(), parent->Children()[0]);
         const std::string b = ClassOf(display->Get(), other.Children()[0]);
-        const std::regex name("com\\.Ornu\\.Wzgui-?[0-9]+\\.cntrl");
-        EXPECT_TRUE(std::regex_match(a, name)) << a;
-        EXPECT_TRUE(std::regex_match(b, name)) << b;
+        EXPECT_TRUE(IsControlClassName(a)) << a;
+        EXPECT_TRUE(IsControlClassName(b)) << b;
         EXPECT_NE(a, b);
 
         // Both take their own input.
