@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "adaptor/OrnuAuBase.h"
 #include "adaptor/OrnuListener.h"

@@ -90,7 +90,7 @@ public:
     void GetTopLeft(float& bottomY, float& leftX, Rect& rect) const;
     /// Starts one mouse gesture at p (surface coordinates); it runs until the button is released.
     void HandleMouse(Point& p, uint32_t modifiers, float bottomY, float leftX);
-    /// Any thread: a frame, or a redraw of the label layer, is wanted.
+    /// Any thread, no lock held: a frame, or a redraw of the label layer, is wanted.
     void NudgeGUI() const;
     void RequestRedrawLabels() const;
     void ExtendBounds(Bounds& box) const;

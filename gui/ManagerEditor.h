@@ -39,7 +39,7 @@ public:
     /// Pumps the editor's connection, then delivers the queued parameter changes. A connection
     /// that has been killed from outside closes the editor.
     void idle() override;
-    /// Any thread, the audio thread included; never blocks: queues the change for the controls.
+    /// Any thread (the audio thread included), no lock held; never blocks: queues the change.
     void setParameter(int index, float value) override;
 
     /// Interface thread: every control shows the current program's values.

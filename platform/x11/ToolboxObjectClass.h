@@ -13,7 +13,7 @@ namespace Wz {
 
 class ToolboxObjectClass {
 public:
-    /// Interface thread. None when a class of that name is registered already.
+    /// Interface threads (one per host window), no lock held. None when the name is taken.
     static std::unique_ptr<ToolboxObjectClass> Register(const std::string& name,
                                                         EventTarget::Handler handler,
                                                         void* userData,

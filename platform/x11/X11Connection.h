@@ -11,7 +11,8 @@ namespace Wz {
 
 class X11Connection {
 public:
-    /// The calling thread's connection. When no display can be opened, Get() is null and the
+    /// Interface threads and render tasks, no lock held: the calling thread's own connection,
+    /// used by that thread only. When no display can be opened, Get() is null and the
     /// reason has been written to stderr.
     X11Connection();
     /// Closes the connection and its descriptor, also after it has been lost.

@@ -10,14 +10,14 @@ struct _XDisplay;
 
 namespace Wz::X11ErrorHandlers {
 
-/// Any thread, right after XOpenDisplay: installs the handlers with the first connection and
+/// Interface threads and render tasks, no lock held, right after XOpenDisplay: installs the handlers with the first connection and
 /// watches this one from now on. Answers the token for Unwatch and Lost.
 uint64_t Watch(_XDisplay* display);
-/// Any thread, after XCloseDisplay. With the last connection gone the earlier handlers come
+/// Interface threads and render tasks, no lock held, after XCloseDisplay. With the last connection gone the earlier handlers come
 /// back, if the current ones are still the plug-in's; otherwise a handler installed over ours
 /// may still call it, so the module keeps itself loaded.
 void Unwatch(uint64_t token);
-/// Any thread: whether the connection has had an I/O error (killed, server gone). After that
+/// Any thread, no lock held: whether the connection has had an I/O error (killed, server gone). After that
 /// only XPending (which answers 0) and XCloseDisplay may be called on it.
 bool Lost(uint64_t token);
 
