@@ -34,6 +34,8 @@ OrnuAuBase::OrnuAuBase(audioMasterCallback audioMaster, int numPrograms, Program
 }
 
 OrnuAuBase::~OrnuAuBase() {
+    // While the effect is still whole: closing may tell the host of an edit gesture's end.
+    if (AEffEditor* editor = getEditor()) editor->close();
     for (int i = 0; i < m_numPrograms; ++i) delete m_programs[i];
     delete[] m_programs;
     for (AUKernelBase* k : m_kernels) delete k;

@@ -78,6 +78,20 @@ void OrnuListener::UpdateAll(OrnuAuBase* effect) {
         if (!m_objects[size_t(i)].empty()) Deliver(i, effect->GetCurrentProgram()->GetParameter(i));
 }
 
+void OrnuListener::RemoveAllObjects() {
+    for (int i = 0; i < m_count; ++i) {
+        m_hasObjects[i].store(false, std::memory_order_release);
+        m_hasLatest[i].store(false, std::memory_order_relaxed);
+        m_objects[size_t(i)].clear();
+    }
+    // Entries still being written are dropped when DoCallbacks reaches them.
+    m_overflowed.store(false, std::memory_order_relaxed);
+    m_discardBelow = m_enqueuePos.load(std::memory_order_acquire);
+    Notification n;
+    while (TryPop(m_discardBelow, n)) {
+    }
+}
+
 void OrnuListener::Deliver(int parameterID, float value) {
     for (void* object : m_objects[size_t(parameterID)])
         m_callback(m_userData, object, parameterID, value);

@@ -41,6 +41,9 @@ public:
     void DoCallbacks();
     /// Editor's thread: every parameter with objects gets the effect's current value.
     void UpdateAll(OrnuAuBase* effect);
+    /// Editor's thread: forgets every object and every notification queued so far, when the
+    /// interface they belong to is gone. Notify goes on working throughout.
+    void RemoveAllObjects();
 
 private:
     struct Cell {

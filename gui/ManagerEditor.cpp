@@ -1,0 +1,82 @@
+#include "gui/ManagerEditor.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "adaptor/OrnuAuBase.h"
+#include "gui/Manager.h"
+#include "platform/x11/CustomControl.h"
+#include "platform/x11/HostWindow.h"
+
+namespace Wz {
+
+ManagerEditor::ManagerEditor(OrnuAuBase* effect)
+    : OrnuEditor(effect), m_ornuEffect(effect),
+      m_listener(ListenerCallback, this, int(effect->getNumParams())) {}
+
+ManagerEditor::~ManagerEditor() { close(); }
+
+void ManagerEditor::SetEditorSize(int width, int height) {
+    m_rect.right = int16_t(width);
+    m_rect.bottom = int16_t(height);
+}
+
+bool ManagerEditor::getRect(ERect** rect) {
+    m_rect.top = 0;
+    m_rect.left = 0;
+    if (m_manager) {
+        m_rect.right = int16_t(m_manager->GetWidth());
+        m_rect.bottom = int16_t(m_manager->GetHeight());
+    }
+    *rect = &m_rect;
+    return true;
+}
+
+bool ManagerEditor::open(void* window) {
+    if (isOpen()) close();
+    if (!window) return false;
+    m_window = HostWindow::Open(HostWindow::WindowId(reinterpret_cast<uintptr_t>(window)));
+    if (!m_window) return false;
+    m_manager = CreateManager();
+    if (!m_manager) {
+        m_window.reset();
+        return false;
+    }
+    AEffEditor::open(window);
+    m_manager->CreateControl(0, 0);
+    ProgramChanged();
+    return true;
+}
+
+void ManagerEditor::close() {
+    m_manager.reset();
+    m_window.reset();
+    AEffEditor::close();
+}
+
+void ManagerEditor::idle() {
+    if (!m_window) return;
+    m_window->DispatchEvents();
+    if (m_window->ConnectionLost()) {
+        std::fprintf(stderr, "Soravel: the editor's connection to the X server is gone; the "
+                             "editor is closed\n");
+        close();
+        return;
+    }
+    if (m_attached) m_listener.DoCallbacks();
+}
+
+void ManagerEditor::setParameter(int index, float value) { m_listener.Notify(index, value); }
+
+void ManagerEditor::ProgramChanged() {
+    if (m_attached) m_listener.UpdateAll(m_ornuEffect);
+}
+
+void ManagerEditor::EmbedControl(CustomControl& control) { control.Show(); }
+
+void ManagerEditor::ListenerCallback(void* editor, void* object, long parameterID, float value) {
+    auto* self = static_cast<ManagerEditor*>(editor);
+    if (self->m_attached) Manager::ParameterListener(self->m_attached, object, parameterID, value);
+}
+
+}  // namespace Wz

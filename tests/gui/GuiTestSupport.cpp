@@ -1,0 +1,234 @@
+#include "GuiTestSupport.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "host/ValidateProcFs.h"
+#include "support/XvfbServer.h"
+
+extern char** environ;
+
+namespace guitest {
+
+HostDisplay::HostDisplay() : m_display(XOpenDisplay(nullptr)) {}
+
+HostDisplay::~HostDisplay() {
+    if (m_display) XCloseDisplay(m_display);
+}
+
+ParentWindow::ParentWindow(Display* display, int x, int y, int width, int height)
+    : m_display(display) {
+    XSetWindowAttributes attributes;
+    attributes.event_mask = KeyPressMask | StructureNotifyMask;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    m_window = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width),
+                             unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWEventMask | CWBackPixel, &attributes);
+    Map();
+}
+
+ParentWindow::~ParentWindow() { Destroy(); }
+
+void ParentWindow::Map() {
+    XMapWindow(m_display, m_window);
+    XSync(m_display, False);
+}
+
+void ParentWindow::Unmap() {
+    XUnmapWindow(m_display, m_window);
+    XSync(m_display, False);
+}
+
+void ParentWindow::Destroy() {
+    if (!m_window) return;
+    XDestroyWindow(m_display, m_window);
+    XSync(m_display, False);
+    m_window = 0;
+}
+
+std::vector<Window> ParentWindow::Children() const {
+    std::vector<Window> result;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (m_window && XQueryTree(m_display, m_window, &root, &parent, &children, &count)) {
+        result.assign(children, children + count);
+        if (children) XFree(children);
+    }
+    return result;
+}
+
+std::vector<std::pair<KeySym, bool>> ParentWindow::TakeKeyPresses() {
+    std::vector<std::pair<KeySym, bool>> keys;
+    XSync(m_display, False);
+    XEvent event;
+    while (XCheckTypedWindowEvent(m_display, m_window, KeyPress, &event))
+        keys.emplace_back(XLookupKeysym(&event.xkey, 0), event.xkey.send_event != 0);
+    return keys;
+}
+
+std::string Xdotool(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    std::vector<std::string> all = {"xdotool"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while (spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    close(out[0]);
+    if (spawned == 0) waitpid(pid, nullptr, 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+std::vector<std::string> MoveTo(float surfaceX, float surfaceY) {
+    return {"mousemove", std::to_string(int(surfaceX)),
+            std::to_string(int(float(kEditorHeight) - surfaceY))};
+}
+
+EventLog::EventLog() : m_path(m_dir.path() + "/events.log") {
+    Clear();
+    setenv("SORAVEL_GUI_TEST_LOG", m_path.c_str(), 1);
+}
+
+EventLog::~EventLog() { unsetenv("SORAVEL_GUI_TEST_LOG"); }
+
+void EventLog::Clear() const { std::ofstream(m_path, std::ios::trunc); }
+
+std::vector<std::string> EventLog::Lines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(m_path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+namespace {
+void AppendToLog(const char* format, int index, float value) {
+    const char* path = std::getenv("SORAVEL_GUI_TEST_LOG");
+    if (!path) return;
+    if (FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, format, index, double(value));
+        std::fputc('\n', file);
+        std::fclose(file);
+    }
+}
+}  // namespace
+
+VstIntPtr LoggingHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                              void* ptr, float opt) {
+    switch (opcode) {
+        case audioMasterBeginEdit:
+            AppendToLog("host beginEdit %d", index, 0);
+            break;
+        case audioMasterEndEdit:
+            AppendToLog("host endEdit %d", index, 0);
+            break;
+        case audioMasterAutomate:
+            AppendToLog("host automate %d %.4f", index, opt);
+            break;
+        case audioMasterUpdateDisplay:
+            AppendToLog("host updateDisplay", 0, 0);
+            break;
+        default:
+            break;
+    }
+    return host::StandardHostCallback(effect, opcode, index, value, ptr, opt);
+}
+
+host::PluginModule& FixtureModule() {
+    static host::PluginModule module(testsupport::FixtureModulePath("GuiTestEffect"));
+    return module;
+}
+
+FixtureEffect::FixtureEffect(host::PluginModule& module)
+    : m_plugin(std::make_unique<host::Plugin>(module.instantiate(LoggingHostCallback))) {
+    m_plugin->start(44100, 512);
+}
+
+FixtureEffect::~FixtureEffect() = default;
+
+VstIntPtr FixtureEffect::Open(void* parent) { return m_plugin->dispatch(effEditOpen, 0, 0, parent); }
+
+void FixtureEffect::Close() { m_plugin->dispatch(effEditClose); }
+
+void FixtureEffect::Idle() { m_plugin->dispatch(effEditIdle); }
+
+bool FixtureEffect::IdleUntil(const EventLog& log,
+                              const std::function<bool(const std::vector<std::string>&)>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        Idle();
+        if (done(log.Lines())) return true;
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool FixtureEffect::IdleUntilLine(const EventLog& log, const std::string& text) {
+    return IdleUntil(log, [&](const auto& lines) { return Find(lines, text) >= 0; });
+}
+
+void HostWindowTest::SetUp() {
+    testsupport::XvfbServer& server = testsupport::PrivateXServer();
+    if (!server.Running()) GTEST_SKIP() << "no private X server: " << server.Error();
+    display = std::make_unique<HostDisplay>();
+    ASSERT_NE(display->Get(), nullptr);
+    parent = std::make_unique<ParentWindow>(display->Get(), 0, 0, kEditorWidth, kEditorHeight);
+}
+
+int Find(const std::vector<std::string>& lines, const std::string& text, int from) {
+    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i)
+        if (lines[i] == text) return int(i);
+    return -1;
+}
+
+std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> result;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0) result.push_back(line);
+    return result;
+}
+
+Footprint FootprintOf(const ParentWindow& window) {
+    return {host::procfs::Threads(), host::procfs::Descriptors(), window.Children()};
+}
+
+std::string Difference(const Footprint& before, const Footprint& now) {
+    std::string text;
+    const std::string threads = host::procfs::Added(before.threads, now.threads);
+    const std::string descriptors = host::procfs::Added(before.descriptors, now.descriptors);
+    if (!threads.empty()) text += "new threads: " + threads + "; ";
+    if (!descriptors.empty()) text += "new descriptors: " + descriptors + "; ";
+    if (now.threads.size() != before.threads.size())
+        text += "threads " + std::to_string(before.threads.size()) + " -> " +
+                std::to_string(now.threads.size()) + "; ";
+    if (now.descriptors.size() != before.descriptors.size())
+        text += "descriptors " + std::to_string(before.descriptors.size()) + " -> " +
+                std::to_string(now.descriptors.size()) + "; ";
+    if (now.children != before.children)
+        text += "the window has " + std::to_string(now.children.size()) + " children, had " +
+                std::to_string(before.children.size());
+    return text;
+}
+
+}  // namespace guitest

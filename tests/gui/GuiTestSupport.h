@@ -1,0 +1,140 @@
+// What the editor tests play the host with: a connection of the test's own to the private X
+// server, a window that stands for the host's editor window, xdotool for real input, the log
+// that the fixture's editor and the test's host callback write, and the fixture module's
+// effect whose editor opens in that window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/PluginLoader.h"
+#include "support/TestSupport.h"
+
+namespace guitest {
+
+// The fixture editor's surface is 400 × 300; its window sits at (0, 0) of the host's window,
+// which sits at (0, 0) of the screen: a surface point (x, y) is the screen point (x, 300 - y).
+constexpr int kEditorWidth = 400;
+constexpr int kEditorHeight = 300;
+
+/// The host's connection to the private X server.
+class HostDisplay {
+public:
+    HostDisplay();
+    ~HostDisplay();
+    HostDisplay(const HostDisplay&) = delete;
+    HostDisplay& operator=(const HostDisplay&) = delete;
+    Display* Get() const { return m_display; }
+
+private:
+    Display* m_display;
+};
+
+/// A top-level window of the host, mapped, hearing its own key presses.
+class ParentWindow {
+public:
+    ParentWindow(Display* display, int x, int y, int width, int height);
+    /// Destroys the window unless Destroy() has.
+    ~ParentWindow();
+    ParentWindow(const ParentWindow&) = delete;
+    ParentWindow& operator=(const ParentWindow&) = delete;
+
+    Window Id() const { return m_window; }
+    void* AsEditorParent() const { return reinterpret_cast<void*>(m_window); }
+    std::vector<Window> Children() const;
+    void Map();
+    void Unmap();
+    void Destroy();
+    /// Key presses that reached this window so far (their key symbols), and whether the
+    /// server marked each as sent by a client.
+    std::vector<std::pair<KeySym, bool>> TakeKeyPresses();
+
+private:
+    Display* m_display;
+    Window m_window;
+};
+
+/// Runs xdotool with the arguments and answers its standard output (trimmed).
+std::string Xdotool(const std::vector<std::string>& args);
+/// The screen point of a surface point of the fixture editor.
+std::vector<std::string> MoveTo(float surfaceX, float surfaceY);
+
+/// The lines the fixture's editor and LoggingHostCallback have written, oldest first.
+class EventLog {
+public:
+    /// Names a fresh file in SORAVEL_GUI_TEST_LOG.
+    EventLog();
+    ~EventLog();
+    void Clear() const;
+    std::vector<std::string> Lines() const;
+    const std::string& Path() const { return m_path; }
+
+private:
+    testsupport::TempDir m_dir;
+    std::string m_path;
+};
+
+/// The standard host callback, which also writes the edit gestures, automation and display
+/// refreshes to the log ("host beginEdit 0", "host automate 0 0.7500", "host updateDisplay").
+VstIntPtr LoggingHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                              void* ptr, float opt);
+
+/// The fixture module, loaded once per test program.
+host::PluginModule& FixtureModule();
+
+/// One effect of the fixture module, as a host holds it.
+class FixtureEffect {
+public:
+    explicit FixtureEffect(host::PluginModule& module = FixtureModule());
+    ~FixtureEffect();
+    host::Plugin& Plugin() { return *m_plugin; }
+    /// effEditOpen's answer.
+    VstIntPtr Open(void* parent);
+    void Close();
+    void Idle();
+    /// Calls effEditIdle, as a host's idle timer does, until the log's lines satisfy the
+    /// condition; false when they still do not after 10 seconds.
+    bool IdleUntil(const EventLog& log, const std::function<bool(const std::vector<std::string>&)>& done);
+    /// IdleUntil a line equal to text.
+    bool IdleUntilLine(const EventLog& log, const std::string& text);
+
+private:
+    std::unique_ptr<host::Plugin> m_plugin;
+};
+
+/// A test with the private X server, the host's connection and a host window of the
+/// editor's size at (0, 0). Without a server it skips, saying why.
+class HostWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    testsupport::IsolatedEnvironment env;
+    EventLog log;
+    std::unique_ptr<HostDisplay> display;
+    std::unique_ptr<ParentWindow> parent;
+};
+
+/// Index of the first line equal to text at or after from; -1 if none.
+int Find(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+/// Lines starting with prefix.
+std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix);
+
+/// The process's threads and open descriptors, and a window's children: what an editor's
+/// life must leave as it found it.
+struct Footprint {
+    std::map<int, std::string> threads;
+    std::map<int, std::string> descriptors;
+    std::vector<Window> children;
+};
+Footprint FootprintOf(const ParentWindow& window);
+/// Empty when now holds what before held; otherwise what is new.
+std::string Difference(const Footprint& before, const Footprint& now);
+
+}  // namespace guitest
