@@ -19,12 +19,22 @@ namespace {
 
 constexpr int kCallResults = 16;
 constexpr std::size_t kMaxNameBytes = 255;
+// Each entry holds an endpoint and a path of up to a datagram's size: without a limit any
+// peer could fill the host's memory with subscriptions.
+constexpr std::size_t kMaxSubscriptions = 256;
 
 int32_t CheckedId(osc::int32 id, const char* outOfRange) {
     // Unsigned, so that negative ids are out of range too.
     if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kNumParams))
         throw osc::Exception(outOfRange);
     return id;
+}
+
+// A subscription whose path no notification can carry would be accepted and never heard
+// from: it is refused with the error that building the notification raises.
+void CheckNotificationFits(const char* path) {
+    OSCReply notification(path);
+    notification.Args() << osc::int32(0) << 0.0f << osc::EndMessage << osc::EndBundle;
 }
 
 // 127 × velocity cut toward zero, low 8 bits. A value whose product does not fit an
@@ -252,6 +262,7 @@ void OSCServer::ChangeSubscription(const osc::ReceivedMessage& m, bool subscribe
     const char* path;
     m.ArgumentStream() >> id >> url >> path >> osc::EndMessage;
     CheckedId(id, "parameter id out of range in registerUpdate");
+    if (subscribe) CheckNotificationFits(path);
     const IpEndpointName endpoint = OSCReply::Endpoint(url);
 
     std::lock_guard<CriticalRegion> lock(m_tableLock);
@@ -260,7 +271,11 @@ void OSCServer::ChangeSubscription(const osc::ReceivedMessage& m, bool subscribe
     while (same != last && !(same->second.endpoint == endpoint && same->second.path == path))
         ++same;
     if (subscribe) {
-        if (same == last) m_subscribers.emplace(id, Subscriber{endpoint, path});
+        if (same == last) {
+            if (m_subscribers.size() >= kMaxSubscriptions)
+                throw osc::Exception("too many subscriptions in registerUpdate");
+            m_subscribers.emplace(id, Subscriber{endpoint, path});
+        }
         m_subscribed[id].store(true, std::memory_order_relaxed);
     } else {
         if (same != last) m_subscribers.erase(same);
