@@ -1,10 +1,13 @@
 // Scripts and OSC clients write native values that no host mapping produces: NaN,
-// infinities, values beyond a float, huge and negative ones. Whatever they do to the sound
-// while in force, the effect must not crash, must not write outside its buffers, and must
-// give finite output again once the host selects a normal program.
+// infinities, values beyond a float, huge and negative ones. Those that are not finite as
+// a float must be refused and change nothing; the others are stored as they come. Whatever
+// they do to the sound while in force, the effect must not crash, must not write outside
+// its buffers, and must give finite output again once the host selects a normal program.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "host/ValidateContext.h"
 #include "host/ValidateEnvironment.h"
@@ -23,7 +26,9 @@ namespace {
 struct BadValue {
     const char* name;
     const char* lua;  // the value as a Lua expression (scripts hold doubles)
-    float osc;        // the nearest float an OSC message can carry
+    float osc;        // the nearest float an OSC message can carry: what a program stores
+
+    bool refused() const { return !std::isfinite(osc); }
 };
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -61,12 +66,14 @@ std::string BadValueScript() {
     for (const BadValue& b : kBadValues) values += std::string(b.lua) + ", ";
     return "-- Written by the validation: note-ons on channel 16 write bad native values.\n"
            "local bad = { " + values + "}\n"
+           "-- A refused value raises an error; the other writes of the event still go ahead.\n"
+           "local function write(p, v) pcall(setParameter, p, v) end\n"
            "requestAllNoteOn(function(channel, note, velocity)\n"
            "  if channel ~= 16 or bad[velocity] == nil then return end\n"
            "  if note == " + std::to_string(kAllParameters) + " then\n"
-           "    for p = 0, getNumParameters() - 1 do setParameter(p, bad[velocity]) end\n"
+           "    for p = 0, getNumParameters() - 1 do write(p, bad[velocity]) end\n"
            "  else\n"
-           "    setParameter(note, bad[velocity])\n"
+           "    write(note, bad[velocity])\n"
            "  end\n"
            "end)\n";
 }
@@ -124,7 +131,18 @@ public:
         const std::string what = target + " = " + value + " through " + pathName();
         m_plugin.setProgram(m_badProgram);
         for (size_t p = 0; p < m_saved.size(); ++p) m_plugin.setParameter(int(p), m_saved[p]);
+        const std::vector<float> before = Values();
         if (!Deliver(parameter, bad, what)) return false;
+        if (kBadValues[bad].refused()) {
+            ++m_refused;
+            CheckUnchanged(parameter, before, what);
+        } else if (!m_checkedDelivery && parameter != kAllParameters) {
+            // The first finite write shows whether the writes arrive at all.
+            m_checkedDelivery = true;
+            if (!m_context.Check(!Same(m_plugin.getParameter(parameter), before[size_t(parameter)]),
+                                 what + ": the value did not reach the effect"))
+                return false;
+        }
         if (!m_stream.Run(long(kRate * kInForceSeconds), kBlock, what + ", in force", false)) return false;
 
         m_plugin.setProgram(m_recoveryProgram);
@@ -139,29 +157,45 @@ public:
     }
 
     int pairs() const { return m_pairs; }
+    int refused() const { return m_refused; }
     int unrecovered() const { return m_unrecovered; }
 
 private:
     static constexpr int kOscOffset = 20;
 
+    std::vector<float> Values() const {
+        std::vector<float> values;
+        for (int p = 0; p < m_plugin.effect()->numParams; ++p) values.push_back(m_plugin.getParameter(p));
+        return values;
+    }
+
+    // Bit for bit, so that a NaN that was there already counts as unchanged.
+    static bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    void CheckUnchanged(int parameter, const std::vector<float>& before, const std::string& what) {
+        for (int p = 0; p < int(before.size()); ++p) {
+            if (p == m_sentinel || (p != parameter && parameter != kAllParameters)) continue;
+            const float now = m_plugin.getParameter(p);
+            if (!Same(now, before[size_t(p)]))
+                m_context.Fail(what + ": a value that is not finite was stored (parameter " +
+                               std::to_string(p) + " reads " + std::to_string(now) + ", was " +
+                               std::to_string(before[size_t(p)]) + "); it must be refused");
+        }
+    }
+
     bool Deliver(int parameter, int bad, const std::string& what) {
         const int count = m_plugin.effect()->numParams;
         if (m_path == Path::Script) {
+            // Handled at once: the scripts' callbacks run inside processEvents.
             ValidateEvents events;
             events.AddMidi(0, kNoteOnChannel16, uint8_t(parameter), uint8_t(bad + 1));
             events.Send(m_instance.effect());
-            if (!m_checkedDelivery) {
-                // NaN on the first parameter shows whether the script's writes arrive at all.
-                m_checkedDelivery = true;
-                if (bad == 0 && parameter == 0)
-                    return m_context.Check(std::isnan(m_plugin.getParameter(0)),
-                                           what + ": the value did not reach the effect");
-            }
             return true;
         }
         // The server task reads packets in order: once a later write of a sentinel shows,
         // the bad writes have been handled. A port being reopened may drop packets: resend.
         const int sentinel = m_sentinels[0] == parameter ? m_sentinels[1] : m_sentinels[0];
+        m_sentinel = sentinel;
         const float mark = float(1 + m_pairs % 997) / 1000.0f;
         const bool delivered = WaitFor(
             [&] {
@@ -189,8 +223,9 @@ private:
     std::vector<float> m_saved;  // the bad program's normalised values, restored before each pair
     int m_port = 0;
     int m_sentinels[2] = {-1, -1};
+    int m_sentinel = -1;  // the one the last OSC delivery confirmed itself with
     bool m_checkedDelivery = false;
-    int m_pairs = 0, m_unrecovered = 0;
+    int m_pairs = 0, m_refused = 0, m_unrecovered = 0;
 };
 
 void RunPath(ValidateContext& context, PluginModule& module, Path path) {
@@ -209,6 +244,7 @@ void RunPath(ValidateContext& context, PluginModule& module, Path path) {
     context.Figure(std::string("through ") + run.pathName() + ": " + std::to_string(run.pairs()) +
                    " writes of " + std::to_string(kBadCount) + " bad values to each of " +
                    std::to_string(parameters) + " parameters and to all at once; " +
+                   std::to_string(run.refused()) + " were not finite and refused, " +
                    std::to_string(run.unrecovered()) + " did not recover");
 }
 
@@ -230,10 +266,13 @@ void ValidateBadValues(ValidateContext& context) {
     } else {
         context.Figure("through scripts: not run, " + features.noScriptingReason);
     }
-    if (features.osc)
+    if (features.osc) {
+        context.ExpectOutput("the module's \"error while parsing message: /set: …\" lines, one for "
+                             "each refused value");
         RunPath(context, *module, Path::Osc);
-    else
+    } else {
         context.Figure("through OSC: not run, " + features.noOscReason);
+    }
 }
 
 }  // namespace host

@@ -30,6 +30,14 @@ int32_t CheckedId(osc::int32 id, const char* outOfRange) {
     return id;
 }
 
+// A value that is not finite would make the whole output NaN (and keep it so while the
+// delay line holds it): refused, whatever parameter it is for. Finite values are stored as
+// they come, also outside the parameter's range.
+float CheckedValue(float value, const char* notFinite) {
+    if (!std::isfinite(value)) throw osc::Exception(notFinite);
+    return value;
+}
+
 // A subscription whose path no notification can carry would be accepted and never heard
 // from: it is refused with the error that building the notification raises.
 void CheckNotificationFits(const char* path) {
@@ -123,18 +131,23 @@ bool OSCServer::ApplyRegisteredPath(const osc::ReceivedMessage& m) {
         if (first == last) return false;
         for (auto it = first; it != last; ++it) lists.push_back(it->second);
     }
-    // Every value is read before any is applied, so a message with a missing or wrongly
-    // typed value changes nothing.
-    std::vector<float> values(lists.front().size());
+    // Every value is read and mapped before any is applied, so a message with a missing,
+    // wrongly typed or non-finite value changes nothing. The mapped value is the one
+    // checked: a normalised path's scale can take a finite value beyond the float range.
+    std::vector<float> received(lists.front().size());
     osc::ReceivedMessageArgumentStream args = m.ArgumentStream();
-    for (float& value : values) args >> value;
+    for (float& value : received) args >> value;
     args >> osc::EndMessage;
+    std::vector<std::pair<int32_t, float>> stores;
+    for (const auto& list : lists)
+        for (std::size_t i = 0; i < received.size(); ++i)
+            stores.emplace_back(list[i].param,
+                                CheckedValue(list[i].scale * received[i] + list[i].offset,
+                                             "parameter value not finite"));
     OrnuProgram* program = m_effect->GetCurrentProgram();
-    for (const auto& list : lists) {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            program->SetParameter(list[i].param, list[i].scale * values[i] + list[i].offset);
-            m_effect->updateDisplay();
-        }
+    for (const auto& [param, value] : stores) {
+        program->SetParameter(param, value);
+        m_effect->updateDisplay();
     }
     return true;
 }
@@ -172,8 +185,9 @@ void OSCServer::OnSet(const osc::ReceivedMessage& m) {
     m.ArgumentStream() >> id >> value >> osc::EndMessage;
     // The program directly, not the effect's setParameter: no notification follows and
     // parameter 18 does not move the port.
-    m_effect->GetCurrentProgram()->SetParameter(CheckedId(id, "parameter id out of range in set"),
-                                                value);
+    const int32_t param = CheckedId(id, "parameter id out of range in set");
+    m_effect->GetCurrentProgram()->SetParameter(
+        param, CheckedValue(value, "parameter value not finite in set"));
     m_effect->updateDisplay();
 }
 
