@@ -1,8 +1,9 @@
 // Scripts and OSC clients write native values that no host mapping produces: NaN,
 // infinities, values beyond a float, huge and negative ones. Those that are not finite as
-// a float must be refused and change nothing; the others are stored as they come. Whatever
-// they do to the sound while in force, the effect must not crash, must not write outside
-// its buffers, and must give finite output again once the host selects a normal program.
+// a float must be refused and change nothing; the others are stored as they come. Either
+// way the block right after the write must be finite, the effect must not crash or write
+// outside its buffers, and it must give sensible output again once the host selects a
+// normal program.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -130,6 +131,7 @@ public:
             std::snprintf(value, sizeof value, "%s", kBadValues[bad].name);
         const std::string what = target + " = " + value + " through " + pathName();
         m_plugin.setProgram(m_badProgram);
+        if (m_path == Path::Osc && !ClosePort(what)) return false;
         for (size_t p = 0; p < m_saved.size(); ++p) m_plugin.setParameter(int(p), m_saved[p]);
         const std::vector<float> before = Values();
         if (!Deliver(parameter, bad, what)) return false;
@@ -143,12 +145,18 @@ public:
                                  what + ": the value did not reach the effect"))
                 return false;
         }
-        if (!m_stream.Run(long(kRate * kInForceSeconds), kBlock, what + ", in force", false)) return false;
+        // Finite, not bounded: a finite value far outside the range may make it loud. A
+        // failure is counted and the pair goes on, so that every other pair is still tried.
+        if (!m_stream.Block(kBlock, what + ", the block right after", OutputCheck::Finite) ||
+            !m_stream.Run(long(kRate * kInForceSeconds) - kBlock, kBlock, what + ", in force",
+                          OutputCheck::Finite))
+            ++m_nonFinite;
 
         m_plugin.setProgram(m_recoveryProgram);
         const std::string recovered = what + ", then program " + std::to_string(m_recoveryProgram) +
                                       " \"" + m_plugin.programName() + "\"";
-        if (!m_stream.Run(long(kRate * kSettleSeconds), kBlock, recovered, false)) return false;
+        if (!m_stream.Run(long(kRate * kSettleSeconds), kBlock, recovered, OutputCheck::None))
+            return false;
         char later[48];
         std::snprintf(later, sizeof later, " %.1f s later", kSettleSeconds);
         if (!m_stream.Run(long(kRate * kJudgedSeconds), kBlock, recovered + later)) ++m_unrecovered;
@@ -158,6 +166,7 @@ public:
 
     int pairs() const { return m_pairs; }
     int refused() const { return m_refused; }
+    int nonFinite() const { return m_nonFinite; }
     int unrecovered() const { return m_unrecovered; }
 
 private:
@@ -183,6 +192,15 @@ private:
         }
     }
 
+    // A copy of the last pair's writes that a resend left in the socket would otherwise land
+    // on this pair's values: they go with the socket.
+    bool ClosePort(const std::string& what) {
+        m_plugin.setParameter(m_features.oscOffset, NormalisedOscOffset(0));
+        return m_context.Check(WaitFor([&] { return !procfs::UdpPortBound(m_port); }, kDeliveryLimitSeconds),
+                               what + ": \"OSC Port Offset\" 0 left port " + std::to_string(m_port) +
+                                   " open for " + std::to_string(int(kDeliveryLimitSeconds)) + " s");
+    }
+
     bool Deliver(int parameter, int bad, const std::string& what) {
         const int count = m_plugin.effect()->numParams;
         if (m_path == Path::Script) {
@@ -193,20 +211,25 @@ private:
             return true;
         }
         // The server task reads packets in order: once a later write of a sentinel shows,
-        // the bad writes have been handled. A port being reopened may drop packets: resend.
+        // the bad writes before it have been handled. The port was just reopened, and what
+        // arrives meanwhile is lost, also from the middle of a round: the first round whose
+        // mark shows proves the socket open, and a second one then arrives whole.
         const int sentinel = m_sentinels[0] == parameter ? m_sentinels[1] : m_sentinels[0];
         m_sentinel = sentinel;
-        const float mark = float(1 + m_pairs % 997) / 1000.0f;
-        const bool delivered = WaitFor(
-            [&] {
-                for (int p = 0; p < count; ++p)
-                    if (p == parameter || (parameter == kAllParameters && p != sentinel))
-                        m_client.Send(m_port, ValidateOscClient::SetMessage(p, kBadValues[bad].osc));
-                m_client.Send(m_port, ValidateOscClient::SetMessage(sentinel, mark));
-                return WaitFor([&] { return std::fabs(m_plugin.getParameter(sentinel) - mark) < 1e-6f; },
-                               0.05);
-            },
-            kDeliveryLimitSeconds);
+        bool delivered = true;
+        for (int round = 0; round < 2 && delivered; ++round) {
+            const float mark = float(1 + (2 * m_pairs + round) % 997) / 1000.0f;
+            delivered = WaitFor(
+                [&] {
+                    for (int p = 0; p < count; ++p)
+                        if (p == parameter || (parameter == kAllParameters && p != sentinel))
+                            m_client.Send(m_port, ValidateOscClient::SetMessage(p, kBadValues[bad].osc));
+                    m_client.Send(m_port, ValidateOscClient::SetMessage(sentinel, mark));
+                    return WaitFor(
+                        [&] { return std::fabs(m_plugin.getParameter(sentinel) - mark) < 1e-6f; }, 0.05);
+                },
+                kDeliveryLimitSeconds);
+        }
         return m_context.Check(delivered, what + ": the OSC server did not apply /set on port " +
                                               std::to_string(m_port) + " within " +
                                               std::to_string(int(kDeliveryLimitSeconds)) + " s");
@@ -225,7 +248,7 @@ private:
     int m_sentinels[2] = {-1, -1};
     int m_sentinel = -1;  // the one the last OSC delivery confirmed itself with
     bool m_checkedDelivery = false;
-    int m_pairs = 0, m_refused = 0, m_unrecovered = 0;
+    int m_pairs = 0, m_refused = 0, m_nonFinite = 0, m_unrecovered = 0;
 };
 
 void RunPath(ValidateContext& context, PluginModule& module, Path path) {
@@ -245,6 +268,7 @@ void RunPath(ValidateContext& context, PluginModule& module, Path path) {
                    " writes of " + std::to_string(kBadCount) + " bad values to each of " +
                    std::to_string(parameters) + " parameters and to all at once; " +
                    std::to_string(run.refused()) + " were not finite and refused, " +
+                   std::to_string(run.nonFinite()) + " gave non-finite output while in force, " +
                    std::to_string(run.unrecovered()) + " did not recover");
 }
 
