@@ -99,6 +99,12 @@ const OSCServer::Route OSCServer::kRoutes[] = {
     {"/stopNote", &OSCServer::OnStopNote},
 };
 
+std::vector<std::string> OSCServer::BuiltInAddresses() {
+    std::vector<std::string> addresses;
+    for (const Route& route : kRoutes) addresses.emplace_back(route.address);
+    return addresses;
+}
+
 bool OSCServer::isParameterUsed(int) { return true; }
 
 void OSCServer::ProcessMessage(const osc::ReceivedMessage& m, const IpEndpointName& remote) {
