@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 #include "platform/Folders.h"
 #include "platform/ReportOnce.h"
@@ -55,7 +56,10 @@ struct LoadedFile {
     std::string problem;  // what is wrong, for Malformed and NotAFile: "is not …"
 };
 
-std::string ErrorText(int error) { return std::string("cannot be read (") + std::strerror(error) + ")"; }
+// strerror is not thread-safe; preferences are read from any thread.
+std::string ErrorText(int error) {
+    return "cannot be read (" + std::system_category().message(error) + ")";
+}
 
 LoadedFile Load(const std::string& path) {
     LoadedFile result;
@@ -82,7 +86,7 @@ LoadedFile Load(const std::string& path) {
         return result;
     }
     result.state = FileState::Malformed;
-    result.problem = "is not one JSON object of at most 1 MiB";
+    result.problem = "is not a valid preferences file (one JSON object of at most 1 MiB)";
     if (size_t(st.st_size) > PreferenceStore::kMaxFileBytes) return result;
     // Never more than the limit plus one byte, whatever the file grows to meanwhile.
     std::string bytes(PreferenceStore::kMaxFileBytes + 1, '\0');

@@ -18,7 +18,7 @@ public:
 
 private:
     std::mutex m_lock;
-    std::string m_subject;  // guarded by m_lock
+    std::string m_subject;    // guarded by m_lock
     bool m_reported = false;  // guarded by m_lock
 };
 

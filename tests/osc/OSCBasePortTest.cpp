@@ -25,7 +25,7 @@ TEST(OSCBasePortPreference, AProblemIsSaidOnceAndTheDefaultBaseServes) {
     const Case cases[] = {
         {R"({"OSC Base Port": 70000})", "\"OSC Base Port\" in %s is 70000, not a port number"},
         {R"({"OSC Base Port": "7001"})", "\"OSC Base Port\" in %s is \"7001\", not a port number"},
-        {R"({"OSC Base Port": 7001,)", "file %s is not one JSON object"},
+        {R"({"OSC Base Port": 7001,)", "file %s is not a valid preferences file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
