@@ -62,24 +62,32 @@ constexpr double kDeliveryLimitSeconds = 5.0;
 constexpr uint8_t kNoteOnChannel16 = 0x9F;
 constexpr uint8_t kAllParameters = 127;
 
-std::string BadValueScript() {
+// The writes go straight in (the script's setParameter), or through the instance tracker
+// (setOthersParameter addressed to the instance's own OSC index).
+enum class Path { Script, Tracker, Osc };
+
+std::string BadValueScript(Path path) {
     std::string values;
     for (const BadValue& b : kBadValues) values += std::string(b.lua) + ", ";
+    const std::string write =
+        path == Path::Tracker
+            ? "local offset = getParameterID(\"OSC Port Offset\")\n"
+              "local function write(p, v, me) pcall(setOthersParameter, me, p, v) end\n"
+            : "local function write(p, v) pcall(setParameter, p, v) end\n";
     return "-- Written by the validation: note-ons on channel 16 write bad native values.\n"
            "local bad = { " + values + "}\n"
-           "-- A refused value raises an error; the other writes of the event still go ahead.\n"
-           "local function write(p, v) pcall(setParameter, p, v) end\n"
+           "-- A refused value raises an error; the other writes of the event still go ahead.\n" +
+           write +
            "requestAllNoteOn(function(channel, note, velocity)\n"
            "  if channel ~= 16 or bad[velocity] == nil then return end\n"
+           "  local me = offset and getParameter(offset)\n"
            "  if note == " + std::to_string(kAllParameters) + " then\n"
-           "    for p = 0, getNumParameters() - 1 do write(p, bad[velocity]) end\n"
+           "    for p = 0, getNumParameters() - 1 do write(p, bad[velocity], me) end\n"
            "  else\n"
-           "    write(note, bad[velocity])\n"
+           "    write(note, bad[velocity], me)\n"
            "  end\n"
            "end)\n";
 }
-
-enum class Path { Script, Osc };
 
 class BadValueRun {
 public:
@@ -104,9 +112,20 @@ public:
         }
     }
 
-    const char* pathName() const { return m_path == Path::Script ? "the script" : "OSC"; }
+    const char* pathName() const {
+        switch (m_path) {
+            case Path::Script: return "the script";
+            case Path::Tracker: return "the instance tracker";
+            case Path::Osc: return "OSC";
+        }
+        return "?";
+    }
 
     bool ready(std::string& reason) const {
+        if (m_path == Path::Tracker && m_features.oscOffset < 0) {
+            reason = "no \"OSC Port Offset\" to address the instance by";
+            return false;
+        }
         if (m_path == Path::Osc && (m_sentinels[0] < 0 || m_sentinels[1] < 0)) {
             reason = "no \"LFO 1 Spread\" and \"LFO 2 Spread\" to confirm OSC delivery with";
             return false;
@@ -203,7 +222,7 @@ private:
 
     bool Deliver(int parameter, int bad, const std::string& what) {
         const int count = m_plugin.effect()->numParams;
-        if (m_path == Path::Script) {
+        if (m_path != Path::Osc) {
             // Handled at once: the scripts' callbacks run inside processEvents.
             ValidateEvents events;
             events.AddMidi(0, kNoteOnChannel16, uint8_t(parameter), uint8_t(bad + 1));
@@ -284,9 +303,11 @@ void ValidateBadValues(ValidateContext& context) {
         return;
     }
     if (features.scripting) {
-        context.environment().InstallScript("validation_bad_values.lua", BadValueScript());
-        RunPath(context, *module, Path::Script);
-        context.environment().ClearScripts();
+        for (const Path path : {Path::Script, Path::Tracker}) {
+            context.environment().InstallScript("validation_bad_values.lua", BadValueScript(path));
+            RunPath(context, *module, path);
+            context.environment().ClearScripts();
+        }
     } else {
         context.Figure("through scripts: not run, " + features.noScriptingReason);
     }

@@ -125,6 +125,9 @@ TEST_F(Scripts, ScriptErrorsAndRefusedFunctions) {
         {[](Out& o) { o << "setfenv" << 1; }, "/exec", "failed to exec function"},
         {[u](Out& o) { o << "tostring" << u << "/r" << 1; }, "/call", "failed to exec function"},
         {[u](Out& o) { o << "os.exit" << u << "/r"; }, "/call", "failed to exec function"},
+        // The plug-in's own functions refuse what they refuse from scripts.
+        {[](Out& o) { o << "setParameter" << "Mix" << std::numeric_limits<float>::quiet_NaN(); },
+         "/exec", "failed to exec function"},
     };
     exec("setFlag", {"flag"});
     for (const Case& c : cases) {
@@ -136,6 +139,7 @@ TEST_F(Scripts, ScriptErrorsAndRefusedFunctions) {
         EXPECT_EQ(out.text(),
                   std::string("error while parsing message: ") + c.address + ": " + c.error + "\n");
     }
+    EXPECT_EQ(instance.effect.value(soravel::kMix), astParamInfos[soravel::kMix].defaultValue);
     // The state is unharmed: the stack is balanced and the script still answers.
     Out get("/call");
     get << "getFlag" << url.c_str() << "/flag";
