@@ -1,6 +1,7 @@
 #include "adaptor/OrnuInstanceTracker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <type_traits>
 
@@ -34,7 +35,8 @@ void OrnuInstanceTracker::RemoveInstance(OrnuAuBase* instance) {
 }
 
 void OrnuInstanceTracker::SetParameterOnAllByOSCIndex(int oscIndex, int parameter, float value) {
-    if (!ValidParameter(parameter)) return;
+    // A value that is not finite would make every matching instance's output NaN.
+    if (!ValidParameter(parameter) || !std::isfinite(value)) return;
     std::lock_guard<Wz::CriticalRegion> lock(ms_criticalSection);
     for (OrnuAuBase* instance : ms_instances) {
         if (!Matches(instance, oscIndex)) continue;

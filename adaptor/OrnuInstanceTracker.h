@@ -21,7 +21,7 @@ public:
     static void RemoveInstance(OrnuAuBase* instance);
 
     /// Every match, in list order: program SetParameter (native units), then updateDisplay.
-    /// A parameter outside 0..18 changes nothing.
+    /// A parameter outside 0..18, or a value that is not finite, changes nothing.
     static void SetParameterOnAllByOSCIndex(int oscIndex, int parameter, float value);
     /// The first-added match's current value; 0 when none matches or the parameter is invalid.
     static float GetParameterFromAllByOSCIndex(int oscIndex, int parameter);

@@ -17,6 +17,10 @@ inline constexpr int kDefaultEnableFloatingTooltip = 0;
 /// Any thread. The stored number when there is one within the 32-bit range (a fraction is
 /// truncated); otherwise defaultValue.
 int GetPrefInt(const std::string& key, int defaultValue);
+/// Any thread. "OSC Base Port" when it holds a port number (1 to 65535), the default 7000
+/// when it is absent. Anything else (a text, a list, 70000, -5) gives the default too and
+/// is reported once on stderr, naming the file and the key.
+int GetPrefOSCBasePort();
 /// Any thread. Writes the file at once; a failure is reported on stderr.
 void SetPrefInt(const std::string& key, int value);
 /// Any thread. out receives a stored text (at most 1023 bytes, cut at a character boundary);

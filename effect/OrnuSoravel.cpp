@@ -89,8 +89,7 @@ OSStatus OrnuSoravel::Initialize() {
     m_preCompNoInterp = {};
     m_lfo1Phase = 0.0f;
     m_lfo2Phase = 0.0f;
-    g_OSCBasePort.store(GetPrefInt(kPrefOSCBasePort, kDefaultOSCBasePort),
-                        std::memory_order_relaxed);
+    g_OSCBasePort.store(GetPrefOSCBasePort(), std::memory_order_relaxed);
     m_osc.CreateTask();
     return noErr;
 }

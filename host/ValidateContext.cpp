@@ -64,6 +64,11 @@ void ValidateContext::Figure(const std::string& text) {
     out() << "    " << text << std::endl;
 }
 
+void ValidateContext::ExpectOutput(const std::string& text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    out() << "    expected below: " << text << std::endl;
+}
+
 SectionResult ValidateContext::Result() const {
     std::lock_guard<std::mutex> guard(m_lock);
     SectionResult result;

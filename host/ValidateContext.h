@@ -47,6 +47,9 @@ public:
     void Skip(const std::string& reason);
     /// A measured figure, printed and kept, never judged.
     void Figure(const std::string& text);
+    /// Printed before the section makes the module print something on purpose (an error it
+    /// must report), so that a reader of the report does not take that line for a fault.
+    void ExpectOutput(const std::string& text);
     bool failed() const { return m_failureCount.load() > 0; }
     SectionResult Result() const;
 

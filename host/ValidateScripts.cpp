@@ -81,6 +81,8 @@ void ValidateScripts(ValidateContext& context) {
     const ValidateEnvironment& environment = context.environment();
     const std::string marker = environment.MarkerPath("scripts-probe");
     environment.InstallScript("validation_broken.lua", "this is not a Lua chunk (\n");
+    context.ExpectOutput("the module's \"@@@ failed to run file: …validation_broken.lua…\" line, "
+                         "for a script broken on purpose");
     environment.InstallScript("validation_scripts.lua", ProbeScript(marker, byNote, byTimer));
     ValidateInstance instance(context, *module, kRate, kBlock);
     environment.ClearScripts();

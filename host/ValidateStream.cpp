@@ -16,7 +16,7 @@ ValidateStream::ValidateStream(ValidateContext& context, ValidateInstance& insta
       m_signal(kind, instance.sampleRate(), seed),
       m_buffers(instance.inputs(), instance.outputs(), maxFrames) {}
 
-bool ValidateStream::Block(int frames, const std::string& where, bool judgeOutput) {
+bool ValidateStream::Block(int frames, const std::string& where, OutputCheck check) {
     m_signal.Fill(m_buffers.inputs(), m_buffers.inputCount(), frames);
     m_buffers.Prepare(frames);
     const auto start = std::chrono::steady_clock::now();
@@ -31,7 +31,7 @@ bool ValidateStream::Block(int frames, const std::string& where, bool judgeOutpu
     if (!m_buffers.inPlace())
         ok &= m_context.Check(m_buffers.InputsUnchanged(frames),
                               where + ": the input buffers were written");
-    if (judgeOutput && !m_lastScan.finite) {
+    if (check != OutputCheck::None && !m_lastScan.finite) {
         char text[96];
         std::snprintf(text, sizeof text, ": non-finite output (channel %d, frame %d of %d)",
                       m_lastScan.firstBadChannel, m_lastScan.firstBadFrame, frames);
@@ -39,7 +39,7 @@ bool ValidateStream::Block(int frames, const std::string& where, bool judgeOutpu
         ok = false;
     }
     const float bound = m_context.options().outputBound;
-    if (judgeOutput && m_lastScan.peak > bound) {
+    if (check == OutputCheck::FiniteAndBounded && m_lastScan.peak > bound) {
         char text[96];
         std::snprintf(text, sizeof text, ": output peak %.6g beyond ±%.6g", double(m_lastScan.peak),
                       double(bound));
@@ -51,10 +51,10 @@ bool ValidateStream::Block(int frames, const std::string& where, bool judgeOutpu
 }
 
 bool ValidateStream::Run(long frames, int blockFrames, const std::string& where,
-                         bool judgeOutput) {
+                         OutputCheck check) {
     for (long done = 0; done < frames;) {
         const int n = int(std::min<long>(blockFrames, frames - done));
-        if (!Block(n, where, judgeOutput)) return false;
+        if (!Block(n, where, check)) return false;
         done += n;
     }
     return true;

@@ -12,18 +12,27 @@ namespace host {
 class ValidateContext;
 class ValidateInstance;
 
+/// What a block's output is held to besides the memory checks.
+enum class OutputCheck {
+    FiniteAndBounded,  // every sample finite and within the options' bound
+    Finite,            // finite at any size (bad values in force may make it loud)
+    None,              // anything (only the memory checks apply)
+};
+
 class ValidateStream {
 public:
     ValidateStream(ValidateContext& context, ValidateInstance& instance, SignalKind kind,
                    uint32_t seed, int maxFrames);
 
     /// Generates and processes one block (frames ≤ maxFrames). `where` starts every failure
-    /// message; with judgeOutput false (bad values in force) only the memory checks apply,
-    /// not finiteness and the bound. Answers whether the block passed.
-    bool Block(int frames, const std::string& where, bool judgeOutput = true);
+    /// message; besides the memory checks the output is held to `check`. Answers whether
+    /// the block passed.
+    bool Block(int frames, const std::string& where,
+               OutputCheck check = OutputCheck::FiniteAndBounded);
     /// Processes the given number of frames in blocks of `blockFrames` (the last may be
     /// shorter); stops at the first failing block.
-    bool Run(long frames, int blockFrames, const std::string& where, bool judgeOutput = true);
+    bool Run(long frames, int blockFrames, const std::string& where,
+             OutputCheck check = OutputCheck::FiniteAndBounded);
 
     ValidateBuffers& buffers() { return m_buffers; }
     const ValidateBuffers::Scan& lastScan() const { return m_lastScan; }

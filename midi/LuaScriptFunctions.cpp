@@ -3,6 +3,8 @@
 // inside that thread's hold of the script lock, and never takes the lock itself. Errors
 // are Lua errors; with the C++ build of Lua they unwind through the lock guards here.
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +33,15 @@ using Unsigned = std::make_unsigned_t<lua_Integer>;
 [[noreturn]] void RaiseOutOfRange(lua_State* L, const char* what, lua_Integer value) {
     luaL_error(L, "%s out of range: %s", what, std::to_string(value).c_str());
     __builtin_unreachable();
+}
+
+// A parameter value as a program stores it: a 32-bit float. NaN, the infinities and
+// numbers beyond the float range (which would be stored as infinities) are refused, so
+// that no script can turn the output into NaN; finite values stay unclamped.
+float CheckValue(lua_State* L, int arg) {
+    const lua_Number value = luaL_checknumber(L, arg);
+    if (!(std::fabs(value) <= lua_Number(FLT_MAX))) luaL_error(L, "parameter value not finite");
+    return float(value);
 }
 
 }  // namespace
@@ -98,7 +109,7 @@ int LuaMIDIHelper::CheckIndicator(lua_State* L, int arg) {
 
 int LuaMIDIHelper::lua_setParameter(lua_State* L) {
     const int index = CheckParameter(L, 1);
-    const float value = float(luaL_checknumber(L, 2));
+    const float value = CheckValue(L, 2);
     OrnuAuBase* effect = getRefCon(L)->m_effect;
     // Straight into the program: no OSC notification, the port does not follow parameter 18.
     effect->GetCurrentProgram()->SetParameter(index, value);
@@ -156,7 +167,7 @@ int LuaMIDIHelper::lua_sendOSC(lua_State* L) {
 int LuaMIDIHelper::lua_setOthersParameter(lua_State* L) {
     const int oscIndex = int(lua_tointeger(L, 1));  // not a number: 0
     const int index = CheckParameter(L, 2);
-    const float value = float(luaL_checknumber(L, 3));
+    const float value = CheckValue(L, 3);
     OrnuInstanceTracker::SetParameterOnAllByOSCIndex(oscIndex, index, value);
     return 0;
 }

@@ -19,12 +19,30 @@ namespace {
 
 constexpr int kCallResults = 16;
 constexpr std::size_t kMaxNameBytes = 255;
+// Each entry holds an endpoint and a path of up to a datagram's size: without a limit any
+// peer could fill the host's memory with subscriptions.
+constexpr std::size_t kMaxSubscriptions = 256;
 
 int32_t CheckedId(osc::int32 id, const char* outOfRange) {
     // Unsigned, so that negative ids are out of range too.
     if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kNumParams))
         throw osc::Exception(outOfRange);
     return id;
+}
+
+// A value that is not finite would make the whole output NaN (and keep it so while the
+// delay line holds it): refused, whatever parameter it is for. Finite values are stored as
+// they come, also outside the parameter's range.
+float CheckedValue(float value, const char* notFinite) {
+    if (!std::isfinite(value)) throw osc::Exception(notFinite);
+    return value;
+}
+
+// A subscription whose path no notification can carry would be accepted and never heard
+// from: it is refused with the error that building the notification raises.
+void CheckNotificationFits(const char* path) {
+    OSCReply notification(path);
+    notification.Args() << osc::int32(0) << 0.0f << osc::EndMessage << osc::EndBundle;
 }
 
 // 127 × velocity cut toward zero, low 8 bits. A value whose product does not fit an
@@ -81,6 +99,12 @@ const OSCServer::Route OSCServer::kRoutes[] = {
     {"/stopNote", &OSCServer::OnStopNote},
 };
 
+std::vector<std::string> OSCServer::BuiltInAddresses() {
+    std::vector<std::string> addresses;
+    for (const Route& route : kRoutes) addresses.emplace_back(route.address);
+    return addresses;
+}
+
 bool OSCServer::isParameterUsed(int) { return true; }
 
 void OSCServer::ProcessMessage(const osc::ReceivedMessage& m, const IpEndpointName& remote) {
@@ -113,18 +137,23 @@ bool OSCServer::ApplyRegisteredPath(const osc::ReceivedMessage& m) {
         if (first == last) return false;
         for (auto it = first; it != last; ++it) lists.push_back(it->second);
     }
-    // Every value is read before any is applied, so a message with a missing or wrongly
-    // typed value changes nothing.
-    std::vector<float> values(lists.front().size());
+    // Every value is read and mapped before any is applied, so a message with a missing,
+    // wrongly typed or non-finite value changes nothing. The mapped value is the one
+    // checked: a normalised path's scale can take a finite value beyond the float range.
+    std::vector<float> received(lists.front().size());
     osc::ReceivedMessageArgumentStream args = m.ArgumentStream();
-    for (float& value : values) args >> value;
+    for (float& value : received) args >> value;
     args >> osc::EndMessage;
+    std::vector<std::pair<int32_t, float>> stores;
+    for (const auto& list : lists)
+        for (std::size_t i = 0; i < received.size(); ++i)
+            stores.emplace_back(list[i].param,
+                                CheckedValue(list[i].scale * received[i] + list[i].offset,
+                                             "parameter value not finite"));
     OrnuProgram* program = m_effect->GetCurrentProgram();
-    for (const auto& list : lists) {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            program->SetParameter(list[i].param, list[i].scale * values[i] + list[i].offset);
-            m_effect->updateDisplay();
-        }
+    for (const auto& [param, value] : stores) {
+        program->SetParameter(param, value);
+        m_effect->updateDisplay();
     }
     return true;
 }
@@ -162,8 +191,9 @@ void OSCServer::OnSet(const osc::ReceivedMessage& m) {
     m.ArgumentStream() >> id >> value >> osc::EndMessage;
     // The program directly, not the effect's setParameter: no notification follows and
     // parameter 18 does not move the port.
-    m_effect->GetCurrentProgram()->SetParameter(CheckedId(id, "parameter id out of range in set"),
-                                                value);
+    const int32_t param = CheckedId(id, "parameter id out of range in set");
+    m_effect->GetCurrentProgram()->SetParameter(
+        param, CheckedValue(value, "parameter value not finite in set"));
     m_effect->updateDisplay();
 }
 
@@ -252,6 +282,7 @@ void OSCServer::ChangeSubscription(const osc::ReceivedMessage& m, bool subscribe
     const char* path;
     m.ArgumentStream() >> id >> url >> path >> osc::EndMessage;
     CheckedId(id, "parameter id out of range in registerUpdate");
+    if (subscribe) CheckNotificationFits(path);
     const IpEndpointName endpoint = OSCReply::Endpoint(url);
 
     std::lock_guard<CriticalRegion> lock(m_tableLock);
@@ -260,7 +291,11 @@ void OSCServer::ChangeSubscription(const osc::ReceivedMessage& m, bool subscribe
     while (same != last && !(same->second.endpoint == endpoint && same->second.path == path))
         ++same;
     if (subscribe) {
-        if (same == last) m_subscribers.emplace(id, Subscriber{endpoint, path});
+        if (same == last) {
+            if (m_subscribers.size() >= kMaxSubscriptions)
+                throw osc::Exception("too many subscriptions in registerUpdate");
+            m_subscribers.emplace(id, Subscriber{endpoint, path});
+        }
         m_subscribed[id].store(true, std::memory_order_relaxed);
     } else {
         if (same != last) m_subscribers.erase(same);

@@ -34,6 +34,8 @@ public:
 
     /// "Soravel 1.0.1": the product text of /ping and of the published service name.
     static const char* ProductText();
+    /// The built-in addresses, in the order a message's address is compared with them.
+    static std::vector<std::string> BuiltInAddresses();
 
     OSCServer(OrnuAuBase* effect, LuaMIDIHelper* midi);
     /// Interface thread; only after DestroyTask succeeded (or tasks never started).

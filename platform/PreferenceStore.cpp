@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 #include "platform/Folders.h"
+#include "platform/ReportOnce.h"
 
 namespace Wz {
 namespace {
@@ -51,28 +53,40 @@ enum class FileState {
 struct LoadedFile {
     FileState state = FileState::Absent;
     json document = json::object();
+    std::string problem;  // what is wrong, for Malformed and NotAFile: "is not …"
 };
+
+// strerror is not thread-safe; preferences are read from any thread.
+std::string ErrorText(int error) {
+    return "cannot be read (" + std::system_category().message(error) + ")";
+}
 
 LoadedFile Load(const std::string& path) {
     LoadedFile result;
     // O_NONBLOCK: a FIFO at the path must not make a host wait for a writer.
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
+        const int error = errno;
         struct stat st{};
-        if (errno == ENOENT)
+        if (error == ENOENT) {
             result.state = FileState::Absent;
-        else if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            result.state = FileState::Malformed;
-        else
+        } else if (stat(path.c_str(), &st) == 0) {
+            result.state = S_ISREG(st.st_mode) ? FileState::Malformed : FileState::NotAFile;
+            result.problem = S_ISREG(st.st_mode) ? ErrorText(error) : "is not a regular file";
+        } else {
             result.state = FileState::NotAFile;
+            result.problem = ErrorText(error);
+        }
         return result;
     }
     struct stat st{};
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         result.state = FileState::NotAFile;
+        result.problem = "is not a regular file";
         return result;
     }
     result.state = FileState::Malformed;
+    result.problem = "is not a valid preferences file (one JSON object of at most 1 MiB)";
     if (size_t(st.st_size) > PreferenceStore::kMaxFileBytes) return result;
     // Never more than the limit plus one byte, whatever the file grows to meanwhile.
     std::string bytes(PreferenceStore::kMaxFileBytes + 1, '\0');
@@ -80,7 +94,10 @@ LoadedFile Load(const std::string& path) {
     while (done < bytes.size()) {
         const ssize_t n = read(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return result;
+        if (n < 0) {
+            result.problem = ErrorText(errno);
+            return result;
+        }
         if (n == 0) break;
         done += size_t(n);
     }
@@ -217,6 +234,15 @@ std::optional<json> PreferenceStore::Get(const std::string& key) {
     const std::string path = FilePath();
     if (path.empty()) return std::nullopt;
     LoadedFile file = Load(path);
+    // A file that cannot be used makes every preference its default: the user is told once,
+    // not at every read of every instance, and again only after it was fine in between.
+    static ReportOnce report;
+    if (file.state == FileState::Malformed || file.state == FileState::NotAFile)
+        report.Report(path + "\n" + file.problem,
+                      "Soravel: the preferences file " + path + " " + file.problem + "; \"" + key +
+                          "\" and every other preference read as their defaults");
+    else
+        report.Clear();
     if (file.state != FileState::Valid) return std::nullopt;
     auto it = file.document.find(key);
     if (it == file.document.end()) return std::nullopt;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -65,6 +67,83 @@ TEST_F(PreferencesTest, IntegersAreReadOnlyFromNumbersWithinThe32BitRange) {
         WriteRaw(std::string("{\"OSC Base Port\": ") + c.stored + "}");
         EXPECT_EQ(GetPrefInt("OSC Base Port", 7000), c.expected);
     }
+}
+
+// Lines of the standard error stream written while f runs.
+template <class F>
+std::vector<std::string> StderrLines(F f) {
+    testing::internal::CaptureStderr();
+    f();
+    std::istringstream text(testing::internal::GetCapturedStderr());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(PreferencesTest, AnOSCBasePortThatIsNoPortIsReportedOnceAndGivesTheDefault) {
+    struct Case {
+        const char* stored;  // null: the key is absent
+        int expected;
+        bool reported;
+    };
+    const Case cases[] = {
+        {nullptr, 7000, false}, {"7001", 7001, false}, {"1", 1, false}, {"65535", 65535, false},
+        {"\"7001\"", 7000, true}, {"[7001]", 7000, true}, {"70000", 7000, true},
+        {"-5", 7000, true},         {"0", 7000, true},     {"1e+300", 7000, true},
+        {"null", 7000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        WriteRaw(c.stored ? std::string("{\"OSC Base Port\": ") + c.stored + "}" : "{}");
+        int first = 0, second = 0;
+        const auto lines = StderrLines([&] {
+            first = GetPrefOSCBasePort();
+            second = GetPrefOSCBasePort();  // every instance reads it: said once
+        });
+        EXPECT_EQ(first, c.expected);
+        EXPECT_EQ(second, c.expected);
+        ASSERT_EQ(lines.size(), c.reported ? 1u : 0u);
+        if (c.reported) {
+            EXPECT_NE(lines[0].find(Path()), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("\"OSC Base Port\""), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(std::string(" is ") + c.stored + ","), std::string::npos) << lines[0];
+        }
+    }
+    // Said again once it was fine in between.
+    WriteRaw(R"({"OSC Base Port": -5})");
+    EXPECT_EQ(StderrLines([] { GetPrefOSCBasePort(); }).size(), 1u);
+    EXPECT_EQ(StderrLines([] { GetPrefOSCBasePort(); }).size(), 0u);
+    WriteRaw(R"({"OSC Base Port": 7100})");
+    EXPECT_EQ(StderrLines([] { EXPECT_EQ(GetPrefOSCBasePort(), 7100); }).size(), 0u);
+    WriteRaw(R"({"OSC Base Port": -5})");
+    EXPECT_EQ(StderrLines([] { GetPrefOSCBasePort(); }).size(), 1u);
+}
+
+TEST_F(PreferencesTest, AFileThatCannotBeUsedIsReportedOnceNamingTheFileAndTheKey) {
+    const std::string deep = std::string(100, '[') + std::string(100, ']');
+    for (const std::string& bytes : {std::string("{\"OSC Base Port\": 7001"), std::string("[7001]"), deep}) {
+        SCOPED_TRACE(bytes);
+        WriteRaw(bytes);
+        std::string skin = "unchanged";
+        const auto lines = StderrLines([&] {
+            EXPECT_EQ(GetPrefInt("OSC Base Port", 7000), 7000);
+            GetPrefString("Skin", skin);
+            EXPECT_EQ(GetPrefOSCBasePort(), 7000);
+        });
+        EXPECT_EQ(skin, "unchanged");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(Path()), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("\"OSC Base Port\""), std::string::npos) << lines[0];
+        // A good file in between: the next problem is said again.
+        WriteRaw("{}");
+        EXPECT_EQ(StderrLines([] { GetPrefInt("OSC Base Port", 7000); }).size(), 0u);
+    }
+    std::filesystem::remove(Path());
+    std::filesystem::create_directory(Path());
+    const auto lines = StderrLines([] { GetPrefInt("Enable eye candy", 1); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(Path() + " is not a regular file"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"Enable eye candy\""), std::string::npos) << lines[0];
 }
 
 TEST_F(PreferencesTest, TextsAreReadOnlyFromStrings) {

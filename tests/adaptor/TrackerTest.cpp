@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <climits>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -102,6 +103,20 @@ TEST(InstanceTracker, ParametersAndFlagsOutsideTheirRangesAreRejected) {
         EXPECT_EQ(OrnuInstanceTracker::GetGUIBoolValueFromAllByOSCIndex(7, flag), 0);
     }
     for (auto& f : instance.effect.GetDataToGui()->guiBoolValues) EXPECT_EQ(f.load(), 1);
+}
+
+TEST(InstanceTracker, ValuesThatAreNotFiniteChangeNothing) {
+    Registered a(7), b(7);
+    for (float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(value);
+        OrnuInstanceTracker::SetParameterOnAllByOSCIndex(7, kMix, value);
+        EXPECT_EQ(a.effect.Value(kMix), 50);
+        EXPECT_EQ(b.effect.Value(kMix), 50);
+    }
+    EXPECT_EQ(a.effect.displayUpdates + b.effect.displayUpdates, 0);
+    OrnuInstanceTracker::SetParameterOnAllByOSCIndex(7, kMix, -std::numeric_limits<float>::max());
+    EXPECT_EQ(b.effect.Value(kMix), -std::numeric_limits<float>::max()) << "finite values go in unclamped";
 }
 
 TEST(InstanceTracker, FlagsBecomeOneForAnyNonZeroValueOnEveryMatch) {

@@ -99,6 +99,32 @@ TEST_F(ScriptFunctions, SetParameterStoresUncheckedValuesAndRefreshesTheHost) {
     EXPECT_EQ(host::CallbackLog().updateDisplayCalls.load(), before + 2);
 }
 
+// A value a float cannot hold finitely would make the output NaN: refused with an error,
+// the program and the host left alone. Finite values keep going in unclamped.
+TEST_F(ScriptFunctions, ValuesThatAreNotFiniteFloatsAreRefused) {
+    miditest::TestEffect other;
+    other.GetCurrentProgram()->SetParameter(18, 4);
+    OrnuInstanceTracker::AddInstance(&other);
+    const int before = host::CallbackLog().updateDisplayCalls.load();
+    for (const char* value : {"0/0", "1/0", "-1/0", "1e300", "-1e39", "3.4029e38"}) {
+        SCOPED_TRACE(value);
+        for (const std::string& call : {"setParameter('Mix', " + std::string(value) + ")",
+                                        "setOthersParameter(4, 'Mix', " + std::string(value) + ")"})
+            EXPECT_EQ(ErrorOf(call), "parameter value not finite") << call;
+    }
+    EXPECT_EQ(Value(0), astParamInfos[0].defaultValue);
+    EXPECT_EQ(other.GetCurrentProgram()->GetParameter(0), astParamInfos[0].defaultValue);
+    EXPECT_EQ(host::CallbackLog().updateDisplayCalls.load(), before);
+
+    EXPECT_EQ(Eval(*m_helper, "setParameter(0, -3.4e38) setOthersParameter(4, 1, 3.4e38) "
+                             "setParameter(2, 1e-45) return 'ok'"),
+              "ok");
+    EXPECT_EQ(Value(0), -3.4e38f);
+    EXPECT_EQ(other.GetCurrentProgram()->GetParameter(1), 3.4e38f);
+    EXPECT_EQ(Value(2), 1e-45f);
+    OrnuInstanceTracker::RemoveInstance(&other);
+}
+
 TEST_F(ScriptFunctions, ParameterDescriptions) {
     EXPECT_EQ(Eval(*m_helper, "local lo, hi = getParameterMinMax('Feedback') return lo .. ' ' .. hi"),
               "0 110");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,11 @@ TEST_F(AddressSpace, SetStoresIntoTheProgramAndRefreshesTheHost) {
     peer.send(port, (Out("/set") << soravel::kDelayTime << 0.5f).end());
     EXPECT_EQ(peer.sync(port, soravel::kDelayTime), 0.5f);
     EXPECT_GT(host::CallbackLog().updateDisplayCalls.load(), before);
-    // Values outside the range are stored as sent.
+    // Finite values outside the range are stored as sent.
     peer.send(port, (Out("/set") << soravel::kMix << 250.0f).end());
     EXPECT_EQ(peer.sync(port, soravel::kMix), 250.0f);
+    peer.send(port, (Out("/set") << soravel::kDucking << -std::numeric_limits<float>::max()).end());
+    EXPECT_EQ(peer.sync(port, soravel::kDucking), -std::numeric_limits<float>::max());
 }
 
 TEST_F(AddressSpace, ReplyUrlForms) {
@@ -159,6 +162,12 @@ TEST_F(AddressSpace, BadArgumentsPrintTheErrorAndChangeNothing) {
         {[](Out& o) { o << 3 << 0.5f << 0.5f; }, "/set", "too many arguments"},
         {[](Out& o) { o << 19 << 0.5f; }, "/set", "parameter id out of range in set"},
         {[](Out& o) { o << -1 << 0.5f; }, "/set", "parameter id out of range in set"},
+        {[](Out& o) { o << 0 << std::numeric_limits<float>::quiet_NaN(); }, "/set",
+         "parameter value not finite in set"},
+        {[](Out& o) { o << 5 << std::numeric_limits<float>::infinity(); }, "/set",
+         "parameter value not finite in set"},
+        {[](Out& o) { o << 18 << -std::numeric_limits<float>::infinity(); }, "/set",
+         "parameter value not finite in set"},
         {[u](Out& o) { o << 19 << u << "/v"; }, "/get", "parameter id out of range in get"},
         {[u](Out& o) { o << -7 << u << "/v"; }, "/get", "parameter id out of range in get"},
         {[u](Out& o) { o << 5 << u; }, "/get", "missing argument"},

@@ -104,6 +104,11 @@ TEST(PeerTools, OscsendSetsAndOscdumpHearsTheReplies) {
     ASSERT_EQ(OscSend(port, "/get iss 5 " + dump.url() + " /v"), 0);
     EXPECT_EQ(dump.lineWith("/v"), "/v if 5 42.500000");
     EXPECT_EQ(instance.effect.value(soravel::kFeedback), 42.5f);
+    // Values that are not finite are refused: the output would turn to NaN.
+    ASSERT_EQ(OscSend(port, "/set if 0 nan"), 0);
+    ASSERT_EQ(OscSend(port, "/set if 0 -inf"), 0);
+    ASSERT_EQ(OscSend(port, "/get iss 0 " + dump.url() + " /mix"), 0);
+    EXPECT_EQ(dump.lineWith("/mix"), "/mix if 0 50.000000");
 
     ASSERT_EQ(OscSend(port, "/call sss mixed " + dump.url() + " /r"), 0);
     EXPECT_EQ(dump.lineWith("/r"), "/r fsf 2.500000 \"word\" 7.000000");

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,9 @@ TEST_F(Scripts, ScriptErrorsAndRefusedFunctions) {
         {[](Out& o) { o << "setfenv" << 1; }, "/exec", "failed to exec function"},
         {[u](Out& o) { o << "tostring" << u << "/r" << 1; }, "/call", "failed to exec function"},
         {[u](Out& o) { o << "os.exit" << u << "/r"; }, "/call", "failed to exec function"},
+        // The plug-in's own functions refuse what they refuse from scripts.
+        {[](Out& o) { o << "setParameter" << "Mix" << std::numeric_limits<float>::quiet_NaN(); },
+         "/exec", "failed to exec function"},
     };
     exec("setFlag", {"flag"});
     for (const Case& c : cases) {
@@ -135,6 +139,7 @@ TEST_F(Scripts, ScriptErrorsAndRefusedFunctions) {
         EXPECT_EQ(out.text(),
                   std::string("error while parsing message: ") + c.address + ": " + c.error + "\n");
     }
+    EXPECT_EQ(instance.effect.value(soravel::kMix), astParamInfos[soravel::kMix].defaultValue);
     // The state is unharmed: the stack is balanced and the script still answers.
     Out get("/call");
     get << "getFlag" << url.c_str() << "/flag";
@@ -198,6 +203,30 @@ TEST_F(Scripts, NormalizedPathsMapOntoTheRange) {
     exec("registerNormalized", {"/speed", "LFO 1 Speed"});
     peer.send(port, (Out("/speed") << 1.0f).end());
     EXPECT_EQ(peer.sync(port, soravel::kLfo1Speed), 20.0f);
+}
+
+// A value that is not finite, also one that a normalised path's scale takes beyond the
+// float range, is refused for the whole message: no parameter of any list changes.
+TEST_F(Scripts, RegisteredPathsRefuseValuesThatAreNotFinite) {
+    exec("register", {"/pair", "Mix", "Dry Mix"});
+    exec("register", {"/pair", "Spread", "Delay Time"});
+    exec("registerNormalized", {"/fb", "Feedback"});
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    StdoutCapture out;
+    peer.send(port, (Out("/pair") << 10.0f << kNaN).end());
+    peer.send(port, (Out("/pair") << -kInf << 10.0f).end());
+    peer.send(port, (Out("/fb") << 1e37f).end());  // 110 × 1e37 is no float
+    peer.sync(port);
+    EXPECT_EQ(out.text(), "error while parsing message: /pair: parameter value not finite\n"
+                          "error while parsing message: /pair: parameter value not finite\n"
+                          "error while parsing message: /fb: parameter value not finite\n");
+    for (int id : {soravel::kMix, soravel::kDryMix, soravel::kSpread, soravel::kDelayTime,
+                   soravel::kFeedback})
+        EXPECT_EQ(instance.effect.value(id), astParamInfos[id].defaultValue) << id;
+
+    peer.send(port, (Out("/fb") << 1e36f).end());  // finite once mapped: stored unclamped
+    EXPECT_EQ(peer.sync(port, soravel::kFeedback), 110.0f * 1e36f);
 }
 
 TEST_F(Scripts, PathsForSeveralParametersAndFurtherRegistrations) {

@@ -125,6 +125,46 @@ TEST_F(Subscriptions, GetAllRegisteredAnswersEveryEntryInIdOrder) {
     EXPECT_EQ(p.address, "/f2");
 }
 
+// 256 subscriptions per server; beyond that /registerUpdate is an error that changes
+// nothing, except for one that is already there. A path no notification can carry is
+// refused outright.
+TEST_F(Subscriptions, AreLimitedAndEachMustFitANotification) {
+    // Nobody listens at the discard port: the first 255 only take room.
+    const char* nowhere = "osc.udp://127.0.0.1:9";
+    for (int n = 0; n < 255; ++n) {
+        const std::string path = "/nowhere" + std::to_string(n);
+        peer.send(port, (Out("/registerUpdate") << soravel::kSize << nowhere << path.c_str()).end());
+        if (n % 32 == 31) peer.sync(port);  // keeps the server's receive buffer from overflowing
+    }
+    subscribe(peer, soravel::kFeedback, "/last");
+    {
+        StdoutCapture out;
+        subscribe(peer, soravel::kDucking, "/over");
+        subscribe(peer, soravel::kFeedback, "/last");  // already there: no error, no second entry
+        subscribe(peer, soravel::kMix, ("/" + std::string(1100, 'p')).c_str());
+        peer.sync(port);
+        EXPECT_EQ(out.text(),
+                  "error while parsing message: /registerUpdate: too many subscriptions in registerUpdate\n"
+                  "error while parsing message: /registerUpdate: out of buffer memory\n");
+    }
+    hostChange(soravel::kDucking, 2.0f);  // refused: nobody is told
+    hostChange(soravel::kMix, 3.0f);      // refused: nobody is told
+    hostChange(soravel::kFeedback, 4.0f);
+    Packet p = peer.receive();
+    EXPECT_EQ(p.address, "/last");
+    ASSERT_EQ(p.tags, "if");
+    EXPECT_EQ(p.args[1].f, 4.0f);
+    peer.send(port, (Out("/getNumParameters") << peer.url().c_str() << "/n").end());
+    EXPECT_EQ(peer.receive().address, "/n") << "one notification for the one entry";
+
+    // A place freed is taken again.
+    peer.send(port, (Out("/unregisterUpdate") << soravel::kSize << nowhere << "/nowhere7").end());
+    subscribe(peer, soravel::kDucking, "/over");
+    peer.sync(port);
+    hostChange(soravel::kDucking, 5.0f);
+    EXPECT_EQ(peer.receive().address, "/over");
+}
+
 TEST_F(Subscriptions, SubscriptionsSurvivePortChanges) {
     subscribe(peer, soravel::kSpread, "/s");
     peer.sync(port);
