@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "effect/Chebyshev.h"
@@ -36,17 +37,14 @@ int32_t DelayStages(float size) {
     return 1024;
 }
 
-/// How far the designed cut-off may move towards its target: a factor of 1.5 per 64
-/// frames (per block for longer blocks). The filter is a direct-form recursion whose
-/// histories belong to the coefficients that made them; a far jump of the coefficients
-/// (a program change, "Colour" or "Delay Time" automated in steps) makes it ring far above
-/// full scale, even into overflow, at the low cut-offs whose poles sit close to z = 1.
-/// Within the factor the design is the target itself, exactly as computed.
+/// The cut-off a piece of `frames` (at most one glide piece) may design on its way from
+/// the designed cut-off to the target. The first design of all takes the target.
 float LimitCutoffStep(float target, float designed, unsigned long frames) {
-    if (!(designed > 0.0f) || !std::isfinite(designed) || !std::isfinite(target)) return target;
-    constexpr float kStepPer64Frames = 1.5f;
-    const float step = frames >= 64 ? kStepPer64Frames
-                                    : std::pow(kStepPer64Frames, float(frames) / 64.0f);
+    if (!(designed > 0.0f) || !std::isfinite(designed)) return target;
+    constexpr unsigned long kPiece = kGlidePieceFrames;
+    const float step = frames >= kPiece ? kCutoffGlideStep
+                                        : std::pow(kCutoffGlideStep,
+                                                   float(frames) / float(kPiece));
     return std::clamp(target, designed / step, designed * step);
 }
 
@@ -100,18 +98,10 @@ bool OrnuSoravel::PreRender(unsigned long frames) {
                                 std::memory_order_relaxed);
 
     float cutoff = (p(kColour) * -0.5f + 0.5f) * values.baseRate;
-    if (cutoff > 0.25f) cutoff = 0.25f;
-    if (cutoff < 0.02f) cutoff = 0.02f;
-    FilterDesign& design = m_filterDesign;
-    cutoff = LimitCutoffStep(cutoff, design.cutoff, frames);
-    if (cutoff != design.cutoff) {
-        design.ripple = kRipple;
-        design.cutoff = cutoff;
-        computeChebyshev(kFilterOrder, kRipple, cutoff, design.b, design.a, design.gain);
-        const float normalise = 1.0f / design.gain;
-        for (float& b : design.b) b *= normalise;
-        design.gain = 1.0f;
-    }
+    if (cutoff > kHighestCutoff) cutoff = kHighestCutoff;
+    // Also for a cut-off that is not a number ("Colour" 1 at an infinite base rate).
+    if (!(cutoff >= kLowestCutoff)) cutoff = kLowestCutoff;
+    PlanFilterGlide(cutoff, frames);
 
     m_preComp.wet = p(kMix) * 0.01f;
     m_preComp.dryFilter = p(kDryMix) * 0.01f;
@@ -119,6 +109,39 @@ bool OrnuSoravel::PreRender(unsigned long frames) {
 
     m_preCompChanged = std::memcmp(&m_preComp, &m_prevPreComp, sizeof(PreComp)) != 0;
     return true;
+}
+
+void OrnuSoravel::DesignFilter(float cutoff) {
+    FilterDesign& design = m_filterDesign;
+    if (cutoff == design.cutoff) return;
+    design.ripple = kRipple;
+    design.cutoff = cutoff;
+    computeChebyshev(kFilterOrder, kRipple, cutoff, design.b, design.a, design.gain);
+    const float normalise = 1.0f / design.gain;
+    for (float& b : design.b) b *= normalise;
+    design.gain = 1.0f;
+}
+
+static_assert(offsetof(OrnuSoravel::FilterDesign, a) ==
+                  offsetof(OrnuSoravel::FilterDesign, b) + sizeof(OrnuSoravel::FilterDesign::b),
+              "a glide piece copies b and a as one coefficient set");
+
+void OrnuSoravel::PlanFilterGlide(float target, unsigned long frames) {
+    FilterGlide& glide = m_filterGlide;
+    glide.count = 0;
+    unsigned long at = std::min<unsigned long>(frames, kGlidePieceFrames);
+    DesignFilter(LimitCutoffStep(target, m_filterDesign.cutoff, at));
+    // Should rounding ever need more pieces than planned for, the rest of the block keeps
+    // the last step and the next block glides on.
+    while (at < frames && m_filterDesign.cutoff != target &&
+           glide.count < FilterGlide::kMaxPieces) {
+        FilterGlide::Piece& piece = glide.pieces[glide.count++];
+        piece.end = uint32_t(at);
+        std::memcpy(piece.coefficients, m_filterDesign.b, sizeof piece.coefficients);
+        const unsigned long length = std::min<unsigned long>(frames - at, kGlidePieceFrames);
+        DesignFilter(LimitCutoffStep(target, m_filterDesign.cutoff, length));
+        at += length;
+    }
 }
 
 void OrnuSoravel::PostRender(unsigned long frames) {

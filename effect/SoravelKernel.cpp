@@ -152,16 +152,16 @@ void OrnuSoravel::CSoravelKernel::Process(const float* source, float* destinatio
                         [&](int32_t stage, unsigned long offset, unsigned long length) {
                             std::memcpy(saved + offset, line + stage, sizeof(float) * length);
                         });
-        ProcessCore(source, old, frames, line, state, inputFilter, outputFilter, rate,
-                    fx.m_prevPreComp, values);
+        RenderPass(source, old, frames, state, inputFilter, outputFilter, rate, fx.m_prevPreComp,
+                   values);
         ForEachStageRun(m_state.index, values.delayMask, frames,
                         [&](int32_t stage, unsigned long offset, unsigned long length) {
                             std::memcpy(line + stage, saved + offset, sizeof(float) * length);
                         });
     }
 
-    ProcessCore(source, destination, frames, line, m_state, m_inputFilter, m_outputFilter, rate,
-                fx.m_preComp, values);
+    RenderPass(source, destination, frames, m_state, m_inputFilter, m_outputFilter, rate,
+               fx.m_preComp, values);
 
     if (crossFade) {
         // From the old result at the first sample towards the new one, never reaching it.
@@ -177,6 +177,28 @@ void OrnuSoravel::CSoravelKernel::Process(const float* source, float* destinatio
     // One NaN or infinity (in the input or a parameter) would otherwise stay in the
     // recursions and the line for ever.
     if (!StateFinite()) Clear();
+}
+
+void OrnuSoravel::CSoravelKernel::RenderPass(const float* source, float* destination,
+                                             unsigned long frames, KernelState& state,
+                                             ChebyshevEvaluator<5>& inputFilter,
+                                             ChebyshevEvaluator<5>& outputFilter, float rate,
+                                             const PreComp& gains, const PreCompNoInterp& values) {
+    const soravel::FilterGlide& glide = m_plugin->m_filterGlide;
+    float* line = m_delayLine();
+    unsigned long start = 0;
+    for (uint32_t k = 0; k < glide.count; ++k) {
+        const soravel::FilterGlide::Piece& piece = glide.pieces[k];
+        inputFilter.SetCoefficients(piece.coefficients);
+        outputFilter.SetCoefficients(piece.coefficients);
+        ProcessCore(source + start, destination + start, piece.end - start, line, state,
+                    inputFilter, outputFilter, rate, gains, values);
+        start = piece.end;
+    }
+    inputFilter.SetCoefficients(m_plugin->m_filterDesign.b);
+    outputFilter.SetCoefficients(m_plugin->m_filterDesign.b);
+    ProcessCore(source + start, destination + start, frames - start, line, state, inputFilter,
+                outputFilter, rate, gains, values);
 }
 
 void OrnuSoravel::CSoravelKernel::ProcessCore(const float* source, float* destination,
