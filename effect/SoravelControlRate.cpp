@@ -31,6 +31,20 @@ float Advance(float phase, float rate, float dt) {
     return q - std::floor(q);
 }
 
+// Limits that keep a block's arithmetic finite for any finite parameter value; the stored
+// values stay as they are. The line saturates at ±1, so a feedback gain beyond ±1e30 sounds
+// no different, while one near the largest float, times the output filter's overshoot,
+// overflows into an infinity that minus itself writes NaN into the line.
+constexpr float kMaxFeedbackGain = 1e30f;
+// 10^30: a "Ducking" below −600 dB, an expansion of the delayed signal by the envelope,
+// expands no further, so that even an input 60 dB above full scale stays finite; beyond
+// 10^38 the power itself is infinite.
+constexpr float kMaxDuckingExponent = 30.0f;
+
+float LimitFeedbackGain(float gain) {
+    return std::clamp(gain, -kMaxFeedbackGain, kMaxFeedbackGain);
+}
+
 int32_t DelayStages(float size) {
     // Truncated towards zero; anything outside 0..5 (NaN included) is the default length.
     if (size > -1.0f && size < 6.0f) return int32_t(256) << int(size);
@@ -77,8 +91,8 @@ bool OrnuSoravel::PreRender(unsigned long frames) {
 
     const float fb = p(kFeedback) * 0.01f;
     const float path = p(kFeedbackPath);
-    values.innerFeedback = path * fb;
-    values.outerFeedback = fb * (1.0f - path);
+    values.innerFeedback = LimitFeedbackGain(path * fb);
+    values.outerFeedback = LimitFeedbackGain(fb * (1.0f - path));
 
     const float envDepth = p(kEnvLfo1Depth);
     const float depth = p(kLfo1Depth);
@@ -105,7 +119,8 @@ bool OrnuSoravel::PreRender(unsigned long frames) {
 
     m_preComp.wet = p(kMix) * 0.01f;
     m_preComp.dryFilter = p(kDryMix) * 0.01f;
-    m_preComp.duckAmount = 1.0f - std::pow(10.0f, p(kDucking) * -0.05f);
+    m_preComp.duckAmount =
+        1.0f - std::pow(10.0f, std::min(p(kDucking) * -0.05f, kMaxDuckingExponent));
 
     m_preCompChanged = std::memcmp(&m_preComp, &m_prevPreComp, sizeof(PreComp)) != 0;
     return true;

@@ -25,18 +25,45 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-/// Renders blocks of 512 of loud material; answers whether the last block was finite.
-bool RenderMaterial(DirectEffect& fx, int blocks, float peak, bool* everyBlockFinite = nullptr) {
-    const std::vector<float> left = Material(512, 0, peak), right = Material(512, 1, peak);
-    std::vector<float> l(512), r(512);
-    bool finite = true;
-    if (everyBlockFinite) *everyBlockFinite = true;
-    for (int b = 0; b < blocks; ++b) {
-        fx.Process(left.data(), right.data(), l.data(), r.data(), 512);
-        finite = AllFinite(l) && AllFinite(r);
-        if (everyBlockFinite && !finite) *everyBlockFinite = false;
+/// Loud material played on from block to block, as a host plays a track; it starts where
+/// its swell is already loud.
+class MaterialStream {
+public:
+    explicit MaterialStream(float peak = 0.9f) : m_peak(peak) {}
+
+    /// Renders `blocks` blocks of `frames`; answers the largest output magnitude, and
+    /// infinity once a sample is not finite (std::max would drop a NaN).
+    float Peak(DirectEffect& fx, int blocks, int frames = 512) {
+        static const std::vector<float> left = Material(kLength, 0, 1.0f);
+        static const std::vector<float> right = Material(kLength, 1, 1.0f);
+        const size_t n = size_t(frames);
+        std::vector<float> inL(n), inR(n), l(n), r(n);
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b) {
+            if (m_at + n > kLength) m_at = 0;
+            for (size_t i = 0; i < n; ++i) {
+                inL[i] = m_peak * left[m_at + i];
+                inR[i] = m_peak * right[m_at + i];
+            }
+            fx.Process(inL.data(), inR.data(), l.data(), r.data(), frames);
+            m_at += n;
+            for (size_t i = 0; i < n; ++i)
+                for (float v : {l[i], r[i]})
+                    peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : kInf;
+        }
+        return peak;
     }
-    return finite;
+
+private:
+    static constexpr size_t kLength = 44100 * 4;
+    float m_peak;
+    size_t m_at = 44100 * 3 / 10;
+};
+
+/// Renders blocks of 512 of loud material; answers whether every one was finite.
+bool RenderMaterial(DirectEffect& fx, int blocks, float peak) {
+    MaterialStream material(peak);
+    return std::isfinite(material.Peak(fx, blocks));
 }
 
 bool KernelStateFinite(const Kernel& k) {
@@ -65,9 +92,7 @@ TEST_P(OutOfRange, NeverStopsTheEffectAndTheOutputRecovers) {
     RenderMaterial(fx, 6, 1.4f);
     fx.Set(bad.param, sensible);
     RenderMaterial(fx, 60, 1.4f);  // longer than the line takes to give back what it holds
-    bool finite = false;
-    RenderMaterial(fx, 4, 1.4f, &finite);
-    EXPECT_TRUE(finite);
+    EXPECT_TRUE(RenderMaterial(fx, 4, 1.4f));
     EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));
     EXPECT_TRUE(KernelStateFinite(fx.Kernel(1)));
     for (float phase : {fx.fx->Lfo1Phase(), fx.fx->Lfo2Phase()}) {
@@ -112,6 +137,35 @@ TEST(OutOfRangeValues, ReachTheSignalPathUnchanged) {
     EXPECT_EQ(fx.fx->GetPreCompNoInterp().lfo2Depth, 3.0f);
 }
 
+// Finite values far outside the ranges must not make a block's arithmetic overflow: the
+// block right after the write is finite, and so is everything the line gives back later,
+// with the signal path in full use (the delayed signal and the envelope far from zero) in
+// every factory program.
+TEST(OutOfRangeValues, HugeFiniteValuesKeepEveryBlockFinite) {
+    const float huge[] = {1e30f, -1e30f, FLT_MAX, -FLT_MAX, -1000.0f};
+    for (int program = 0; program < kNumFactoryPresets; ++program) {
+        for (int param = 0; param < kNumParams; ++param) {
+            DirectEffect fx(program);
+            const float sensible = fx.Get(param);
+            MaterialStream material;
+            material.Peak(fx, 30);
+            for (float value : huge) {
+                SCOPED_TRACE(testing::Message() << "program " << program << ", parameter "
+                                                << param << " at " << value);
+                fx.Set(param, value);
+                EXPECT_TRUE(std::isfinite(material.Peak(fx, 1))) << "the block after the write";
+                EXPECT_TRUE(std::isfinite(material.Peak(fx, 2))) << "the blocks after it";
+                fx.Set(param, sensible);
+                material.Peak(fx, 3);
+            }
+            // Nothing they wrote into the line comes out later: longer than any program's
+            // line takes to come round.
+            EXPECT_TRUE(std::isfinite(material.Peak(fx, 80)))
+                << "program " << program << ", parameter " << param;
+        }
+    }
+}
+
 TEST(Faults, AnEnvelopeFarAboveFullScaleNoLongerStopsTheLfoAndTheClock) {
     DirectEffect fx(9);  // "Env Mod Speed"
     const std::vector<float> loud = effecttest::Tone(512, 4.0f);
@@ -145,9 +199,7 @@ TEST(Faults, OneNonFiniteInputSampleSpoilsOnlyItsOwnBlock) {
         left[100] = poison;
         fx.Process(left.data(), right.data(), l.data(), r.data(), 512);
         EXPECT_FALSE(AllFinite(l));
-        bool everyBlock = false;
-        RenderMaterial(fx, 40, 0.8f, &everyBlock);
-        EXPECT_TRUE(everyBlock);
+        EXPECT_TRUE(RenderMaterial(fx, 40, 0.8f));
         EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));
     }
 }
@@ -165,50 +217,23 @@ TEST(Faults, AClockFasterThanOneStagePerSampleIsLimitedToOne) {
     for (const Case& c :
          {Case{-0.01f, 1.0f}, Case{-0.05f, 1.0f}, Case{std::nextafter(zero, 0.0f), 1.0f},
           Case{zero, 0.0f}, Case{-0.5f, 0.0f}}) {
-        SCOPED_TRACE(c.delayTime);
-        DirectEffect fx;
-        fx.Set(kDelayTime, c.delayTime);
-        fx.fx->PreRender(512);
-        const OrnuSoravel::PreCompNoInterp& values = fx.fx->GetPreCompNoInterp();
-        EXPECT_EQ(Kernel::ClockRate(0, fx.fx->Lfo1Phase(), fx.fx->Lfo2Phase(), values), c.rate);
-        EXPECT_EQ(Kernel::ClockRate(1, fx.fx->Lfo1Phase(), fx.fx->Lfo2Phase(), values), c.rate);
-        bool finite = false;
-        RenderMaterial(fx, 100, 0.8f, &finite);
-        EXPECT_TRUE(finite);
-        EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));  // the phase stays below 1
-        EXPECT_TRUE(KernelStateFinite(fx.Kernel(1)));
+        // "Colour" 1 makes the cut-off 0 × the base rate: not a number at the zero.
+        for (float colour : {0.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << c.delayTime << ", colour " << colour);
+            DirectEffect fx;
+            fx.Set(kDelayTime, c.delayTime);
+            fx.Set(kColour, colour);
+            fx.fx->PreRender(512);
+            const OrnuSoravel::PreCompNoInterp& values = fx.fx->GetPreCompNoInterp();
+            const float lfo1 = fx.fx->Lfo1Phase(), lfo2 = fx.fx->Lfo2Phase();
+            EXPECT_EQ(Kernel::ClockRate(0, lfo1, lfo2, values), c.rate);
+            EXPECT_EQ(Kernel::ClockRate(1, lfo1, lfo2, values), c.rate);
+            EXPECT_TRUE(RenderMaterial(fx, 100, 0.8f));
+            EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));  // the phase stays below 1
+            EXPECT_TRUE(KernelStateFinite(fx.Kernel(1)));
+        }
     }
 }
-
-/// Loud material (0.9 at the peak of its swell) played on from block to block, as a host
-/// plays a track.
-class MaterialStream {
-public:
-    MaterialStream() : m_left(Material(kLength, 0, 0.9f)), m_right(Material(kLength, 1, 0.9f)) {}
-
-    /// Renders `seconds` in blocks of `frames`; answers the largest output magnitude, and
-    /// infinity once a sample is not finite (std::max would drop a NaN).
-    float Render(DirectEffect& fx, int frames, double seconds) {
-        std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
-        float peak = 0.0f;
-        for (long done = 0; done < long(seconds * 44100.0); done += frames) {
-            if (m_at + size_t(frames) > kLength) m_at = 0;
-            fx.Process(&m_left[m_at], &m_right[m_at], l.data(), r.data(), frames);
-            m_at += size_t(frames);
-            for (size_t i = 0; i < l.size(); ++i)
-                for (float v : {l[i], r[i]}) {
-                    if (!std::isfinite(v)) return std::numeric_limits<float>::infinity();
-                    peak = std::max(peak, std::fabs(v));
-                }
-        }
-        return peak;
-    }
-
-private:
-    static constexpr size_t kLength = 44100 * 4;
-    std::vector<float> m_left, m_right;
-    size_t m_at = 0;
-};
 
 // A far jump of the filter's cut-off used to make the recursion ring with histories that
 // belonged to the old coefficients: "Bright Slap" to "So Dark" peaked in the hundreds, and
@@ -219,9 +244,9 @@ TEST(Faults, AFarJumpOfTheCutOffStaysNearFullScale) {
         SCOPED_TRACE(testing::Message() << "blocks of " << frames);
         DirectEffect fx(11, 4096);  // "Bright Slap": the filter wide open
         MaterialStream material;
-        EXPECT_GT(material.Render(fx, frames, 0.75), 0.4f);  // the swell is at its height
+        EXPECT_GT(material.Peak(fx, 44100 * 3 / 4 / frames, frames), 0.4f);  // at the swell's height
         fx.fx->setProgram(12);  // "So Dark": the lowest cut-off
-        EXPECT_LE(material.Render(fx, frames, 1.0), 1.1f);
+        EXPECT_LE(material.Peak(fx, 44100 / frames, frames), 1.1f);
     }
     DirectEffect fx(11, 512);
     MaterialStream material;
@@ -229,7 +254,7 @@ TEST(Faults, AFarJumpOfTheCutOffStaysNearFullScale) {
     for (int b = 0; b < 2000; ++b) {  // "Colour" and "Delay Time" stepping every 32 frames
         fx.Set(kColour, float(b % 2));
         fx.Set(kDelayTime, float((b / 2) % 2));
-        peak = std::max(peak, material.Render(fx, 32, 32 / 44100.0));
+        peak = std::max(peak, material.Peak(fx, 1, 32));
     }
     EXPECT_LE(peak, 1.1f);
 }
