@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -154,6 +157,12 @@ TEST(EffectWiring, DestructionEndsARemoteCallThatNeverReturns) {
     EXPECT_TRUE(PortIsFree(w.base + 6));
 }
 
+#ifdef __SANITIZE_ADDRESS__
+using KeptForGood = __lsan::ScopedDisabler;
+#else
+struct KeptForGood {};
+#endif
+
 // A remote call blocked in a C call cannot be interrupted: destroying the effect gives up
 // on its OSC task after 10 s and leaves it running. That task still runs code of the
 // module, so the module keeps itself mapped when the host unloads it. Takes 12 seconds.
@@ -171,7 +180,13 @@ TEST(EffectWiring, TheModuleStaysLoadedForATaskThatDidNotStop) {
     {
         host::PluginModule module(path);
         ASSERT_TRUE(module.isLoaded()) << module.error();
-        host::Plugin plugin(module.instantiate(host::StandardHostCallback));
+        AEffect* effect;
+        {
+            // The server the effect leaves to its task is kept for good, by design.
+            [[maybe_unused]] KeptForGood kept;
+            effect = module.instantiate(host::StandardHostCallback);
+        }
+        host::Plugin plugin(effect);
         ASSERT_NE(plugin.effect(), nullptr);
         plugin.setParameter(kOscPortOffset, WiredEffect::Offset(1));
         Peer peer;
