@@ -11,6 +11,9 @@
 
 namespace soravel {
 
+// The largest step measured to keep the peak after far jumps (every program change, on
+// loud material peaking at 0.9, blocks of 32 to 512 frames) within 1.1: 1.3 reached 1.15,
+// 1.5 reached 2.9. The whole range of cut-offs takes twelve steps, 17 ms at 44.1 kHz.
 constexpr float kCutoffGlideStep = 1.25f;
 constexpr uint32_t kGlidePieceFrames = 64;
 /// The range of the cut-off, as a fraction of the sample rate.
