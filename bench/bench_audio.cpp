@@ -1,6 +1,7 @@
 // Cost of the audio path per channel sample: every factory program, a block that
-// cross-fades, a silent tail after loud input, and the two filter recursions alone
-// (the floor a kernel's per-sample loop is measured against).
+// cross-fades, a block whose colour filter glides, a silent tail after loud input, and the
+// two filter recursions alone, side by side as the kernel runs them (the floor a kernel's
+// per-sample loop is measured against).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -124,7 +125,24 @@ void BM_CrossFade(benchmark::State& state) {
     state.SetLabel(soravel::kFactoryPresets[state.range(0)].name);
 }
 
-/// The kernel's two filter recursions with nothing else: Step twice per sample.
+void BM_CutoffGlide(benchmark::State& state) {
+    Rig rig(int(state.range(0)));
+    for (int i = 0; i < 200; ++i) rig.Block();
+    OrnuProgram* program = rig.fx->GetCurrentProgram();
+    bool dark = false;
+    RateReport report(state, 2.0 * kBlock);
+    for (auto _ : state) {
+        // "Colour" from one end to the other in every block: every block glides, in pieces
+        // of 64 frames with a design for each.
+        program->SetParameter(soravel::kColour, dark ? 1.0f : 0.0f);
+        dark = !dark;
+        rig.Block();
+    }
+    state.SetLabel(soravel::kFactoryPresets[state.range(0)].name);
+}
+
+/// The kernel's two filter recursions with nothing else, run as the kernel runs them: side
+/// by side in the lanes of one evaluator pair.
 void BM_FilterRecursions(benchmark::State& state) {
     float coefficients[11];
     float gain;
@@ -133,15 +151,21 @@ void BM_FilterRecursions(benchmark::State& state) {
     soravel::ChebyshevEvaluator<5> first(coefficients), second(coefficients);
     first.Reset();
     second.Reset();
-    std::vector<float> input(kBlock), output(kBlock);
+    std::vector<float> input(kBlock), read(kBlock), filtered(kBlock), smoothed(kBlock);
     FillSignal(input, 0);
+    FillSignal(read, 1);
     RateReport report(state, kBlock);
     for (auto _ : state) {
-        soravel::ChebyshevEvaluator<5> a = first, b = second;
-        for (int i = 0; i < kBlock; ++i) output[size_t(i)] = b.Step(a.Step(input[size_t(i)]));
-        first = a;
-        second = b;
-        benchmark::DoNotOptimize(output.data());
+        soravel::ChebyshevEvaluator<5>::Pair filters(first, second);
+        filters.Run(
+            kBlock, [&](uint32_t i) { return soravel::Floats4{input[i], read[i], 0.0f, 0.0f}; },
+            [&](uint32_t i, soravel::Floats4 both) {
+                filtered[i] = both[0];
+                smoothed[i] = both[1];
+            });
+        filters.StoreTo(first, second, kBlock);
+        benchmark::DoNotOptimize(filtered.data());
+        benchmark::DoNotOptimize(smoothed.data());
     }
 }
 
@@ -151,5 +175,6 @@ BENCHMARK(BM_FilterRecursions);
 BENCHMARK(BM_Program)->DenseRange(0, soravel::kNumFactoryPresets - 1);
 BENCHMARK(BM_SilentTail)->DenseRange(0, soravel::kNumFactoryPresets - 1);
 BENCHMARK(BM_CrossFade)->DenseRange(0, soravel::kNumFactoryPresets - 1);
+BENCHMARK(BM_CutoffGlide)->Arg(0)->Arg(11);
 
 BENCHMARK_MAIN();

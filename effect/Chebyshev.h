@@ -150,6 +150,27 @@ public:
         second.SetHistories(sx, sy);
     }
 
+    /// n steps from a freshly constructed pair, six unrolled at a time: inputs(i) gives
+    /// step i's inputs (as for Step), outputs(i, out) receives its outputs, in step order.
+    template <class Inputs, class Outputs>
+    void Run(uint32_t n, Inputs&& inputs, Outputs&& outputs) {
+        uint32_t i = 0;
+        for (; i + 6 <= n; i += 6) {
+            outputs(i, Step<0>(inputs(i)));
+            outputs(i + 1, Step<1>(inputs(i + 1)));
+            outputs(i + 2, Step<2>(inputs(i + 2)));
+            outputs(i + 3, Step<3>(inputs(i + 3)));
+            outputs(i + 4, Step<4>(inputs(i + 4)));
+            outputs(i + 5, Step<5>(inputs(i + 5)));
+        }
+        const uint32_t rest = n - i;
+        if (rest > 0) outputs(i, Step<0>(inputs(i)));
+        if (rest > 1) outputs(i + 1, Step<1>(inputs(i + 1)));
+        if (rest > 2) outputs(i + 2, Step<2>(inputs(i + 2)));
+        if (rest > 3) outputs(i + 3, Step<3>(inputs(i + 3)));
+        if (rest > 4) outputs(i + 4, Step<4>(inputs(i + 4)));
+    }
+
     /// v: the first evaluator's input in lane 0, the second's in lane 1.
     template <int R>
     Floats4 Step(Floats4 v) {

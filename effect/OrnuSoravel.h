@@ -10,6 +10,7 @@
 #include "adaptor/OrnuAuBase.h"
 #include "adaptor/ProductVersion.h"
 #include "adaptor/TAUBuffer.h"
+#include "effect/CutoffGlide.h"
 #include "midi/LuaMIDIHelper.h"
 #include "osc/OSCHelper.h"
 
@@ -124,6 +125,7 @@ public:
     bool PreCompChanged() const { return m_preCompChanged; }
     const PreCompNoInterp& GetPreCompNoInterp() const { return m_preCompNoInterp; }
     const FilterDesign& GetFilterDesign() const { return m_filterDesign; }
+    const soravel::FilterGlide& GetFilterGlide() const { return m_filterGlide; }
     float Lfo1Phase() const { return m_lfo1Phase; }
     float Lfo2Phase() const { return m_lfo2Phase; }
 
@@ -132,6 +134,10 @@ private:
     /// The OSC port follows the current program's parameter 18 (0 switches it off).
     void ApplyPortRule();
     const CSoravelKernel& Kernel(size_t channel) const;
+    /// Designs the colour filter for a cut-off unless it is the one designed already.
+    void DesignFilter(float cutoff);
+    /// Designs the block's pieces: one step towards the target per soravel::kGlidePieceFrames.
+    void PlanFilterGlide(float target, unsigned long frames);
 
     // Scripting and remote control. m_osc is destroyed (its tasks stopped) before m_midi.
     SorvLuaMIDIHelper m_midi;
@@ -150,6 +156,7 @@ private:
     TAUBuffer<float> m_savedDelay;
     // A cut-off no computed value equals, so the first block designs the filter.
     FilterDesign m_filterDesign{{}, {}, 1.0f, -1.0f, -1.0f};
+    soravel::FilterGlide m_filterGlide{};
 
     // Written through the pointer handed out by GetDataToGui, also on a const effect.
     mutable DataToGui m_dataToGui;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "effect/Chebyshev.h"
@@ -30,23 +31,34 @@ float Advance(float phase, float rate, float dt) {
     return q - std::floor(q);
 }
 
+// Limits that keep a block's arithmetic finite for any finite parameter value; the stored
+// values stay as they are. The line saturates at ±1, so a feedback gain beyond ±1e30 sounds
+// no different, while one near the largest float, times the output filter's overshoot,
+// overflows into an infinity that minus itself writes NaN into the line.
+constexpr float kMaxFeedbackGain = 1e30f;
+// 10^30: a "Ducking" below −600 dB, an expansion of the delayed signal by the envelope,
+// expands no further, so that even an input 60 dB above full scale stays finite; beyond
+// 10^38 the power itself is infinite.
+constexpr float kMaxDuckingExponent = 30.0f;
+
+float LimitFeedbackGain(float gain) {
+    return std::clamp(gain, -kMaxFeedbackGain, kMaxFeedbackGain);
+}
+
 int32_t DelayStages(float size) {
     // Truncated towards zero; anything outside 0..5 (NaN included) is the default length.
     if (size > -1.0f && size < 6.0f) return int32_t(256) << int(size);
     return 1024;
 }
 
-/// How far the designed cut-off may move towards its target: a factor of 1.5 per 64
-/// frames (per block for longer blocks). The filter is a direct-form recursion whose
-/// histories belong to the coefficients that made them; a far jump of the coefficients
-/// (a program change, "Colour" or "Delay Time" automated in steps) makes it ring far above
-/// full scale, even into overflow, at the low cut-offs whose poles sit close to z = 1.
-/// Within the factor the design is the target itself, exactly as computed.
+/// The cut-off a piece of `frames` (at most one glide piece) may design on its way from
+/// the designed cut-off to the target. The first design of all takes the target.
 float LimitCutoffStep(float target, float designed, unsigned long frames) {
-    if (!(designed > 0.0f) || !std::isfinite(designed) || !std::isfinite(target)) return target;
-    constexpr float kStepPer64Frames = 1.5f;
-    const float step = frames >= 64 ? kStepPer64Frames
-                                    : std::pow(kStepPer64Frames, float(frames) / 64.0f);
+    if (!(designed > 0.0f) || !std::isfinite(designed)) return target;
+    constexpr unsigned long kPiece = kGlidePieceFrames;
+    const float step = frames >= kPiece ? kCutoffGlideStep
+                                        : std::pow(kCutoffGlideStep,
+                                                   float(frames) / float(kPiece));
     return std::clamp(target, designed / step, designed * step);
 }
 
@@ -79,8 +91,8 @@ bool OrnuSoravel::PreRender(unsigned long frames) {
 
     const float fb = p(kFeedback) * 0.01f;
     const float path = p(kFeedbackPath);
-    values.innerFeedback = path * fb;
-    values.outerFeedback = fb * (1.0f - path);
+    values.innerFeedback = LimitFeedbackGain(path * fb);
+    values.outerFeedback = LimitFeedbackGain(fb * (1.0f - path));
 
     const float envDepth = p(kEnvLfo1Depth);
     const float depth = p(kLfo1Depth);
@@ -100,25 +112,51 @@ bool OrnuSoravel::PreRender(unsigned long frames) {
                                 std::memory_order_relaxed);
 
     float cutoff = (p(kColour) * -0.5f + 0.5f) * values.baseRate;
-    if (cutoff > 0.25f) cutoff = 0.25f;
-    if (cutoff < 0.02f) cutoff = 0.02f;
-    FilterDesign& design = m_filterDesign;
-    cutoff = LimitCutoffStep(cutoff, design.cutoff, frames);
-    if (cutoff != design.cutoff) {
-        design.ripple = kRipple;
-        design.cutoff = cutoff;
-        computeChebyshev(kFilterOrder, kRipple, cutoff, design.b, design.a, design.gain);
-        const float normalise = 1.0f / design.gain;
-        for (float& b : design.b) b *= normalise;
-        design.gain = 1.0f;
-    }
+    if (cutoff > kHighestCutoff) cutoff = kHighestCutoff;
+    // Also for a cut-off that is not a number ("Colour" 1 at an infinite base rate).
+    if (!(cutoff >= kLowestCutoff)) cutoff = kLowestCutoff;
+    PlanFilterGlide(cutoff, frames);
 
     m_preComp.wet = p(kMix) * 0.01f;
     m_preComp.dryFilter = p(kDryMix) * 0.01f;
-    m_preComp.duckAmount = 1.0f - std::pow(10.0f, p(kDucking) * -0.05f);
+    m_preComp.duckAmount =
+        1.0f - std::pow(10.0f, std::min(p(kDucking) * -0.05f, kMaxDuckingExponent));
 
     m_preCompChanged = std::memcmp(&m_preComp, &m_prevPreComp, sizeof(PreComp)) != 0;
     return true;
+}
+
+void OrnuSoravel::DesignFilter(float cutoff) {
+    FilterDesign& design = m_filterDesign;
+    if (cutoff == design.cutoff) return;
+    design.ripple = kRipple;
+    design.cutoff = cutoff;
+    computeChebyshev(kFilterOrder, kRipple, cutoff, design.b, design.a, design.gain);
+    const float normalise = 1.0f / design.gain;
+    for (float& b : design.b) b *= normalise;
+    design.gain = 1.0f;
+}
+
+static_assert(offsetof(OrnuSoravel::FilterDesign, a) ==
+                  offsetof(OrnuSoravel::FilterDesign, b) + sizeof(OrnuSoravel::FilterDesign::b),
+              "a glide piece copies b and a as one coefficient set");
+
+void OrnuSoravel::PlanFilterGlide(float target, unsigned long frames) {
+    FilterGlide& glide = m_filterGlide;
+    glide.count = 0;
+    unsigned long at = std::min<unsigned long>(frames, kGlidePieceFrames);
+    DesignFilter(LimitCutoffStep(target, m_filterDesign.cutoff, at));
+    // Should rounding ever need more pieces than planned for, the rest of the block keeps
+    // the last step and the next block glides on.
+    while (at < frames && m_filterDesign.cutoff != target &&
+           glide.count < FilterGlide::kMaxPieces) {
+        FilterGlide::Piece& piece = glide.pieces[glide.count++];
+        piece.end = uint32_t(at);
+        std::memcpy(piece.coefficients, m_filterDesign.b, sizeof piece.coefficients);
+        const unsigned long length = std::min<unsigned long>(frames - at, kGlidePieceFrames);
+        DesignFilter(LimitCutoffStep(target, m_filterDesign.cutoff, length));
+        at += length;
+    }
 }
 
 void OrnuSoravel::PostRender(unsigned long frames) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 #include "effect/Sin01.h"
 
@@ -21,9 +20,6 @@ inline T Saturate(T d) {
     const T high = d > 1.5f ? one : cubic;
     return d < -1.5f ? -one : high;
 }
-
-template <int R>
-constexpr std::integral_constant<int, R> kSlot{};
 
 // Four samples at once. The formulas below serve both this and single floats, so the
 // vector and the scalar tail compute exactly the same thing.
@@ -152,16 +148,16 @@ void OrnuSoravel::CSoravelKernel::Process(const float* source, float* destinatio
                         [&](int32_t stage, unsigned long offset, unsigned long length) {
                             std::memcpy(saved + offset, line + stage, sizeof(float) * length);
                         });
-        ProcessCore(source, old, frames, line, state, inputFilter, outputFilter, rate,
-                    fx.m_prevPreComp, values);
+        RenderPass(source, old, frames, state, inputFilter, outputFilter, rate, fx.m_prevPreComp,
+                   values);
         ForEachStageRun(m_state.index, values.delayMask, frames,
                         [&](int32_t stage, unsigned long offset, unsigned long length) {
                             std::memcpy(line + stage, saved + offset, sizeof(float) * length);
                         });
     }
 
-    ProcessCore(source, destination, frames, line, m_state, m_inputFilter, m_outputFilter, rate,
-                fx.m_preComp, values);
+    RenderPass(source, destination, frames, m_state, m_inputFilter, m_outputFilter, rate,
+               fx.m_preComp, values);
 
     if (crossFade) {
         // From the old result at the first sample towards the new one, never reaching it.
@@ -177,6 +173,28 @@ void OrnuSoravel::CSoravelKernel::Process(const float* source, float* destinatio
     // One NaN or infinity (in the input or a parameter) would otherwise stay in the
     // recursions and the line for ever.
     if (!StateFinite()) Clear();
+}
+
+void OrnuSoravel::CSoravelKernel::RenderPass(const float* source, float* destination,
+                                             unsigned long frames, KernelState& state,
+                                             ChebyshevEvaluator<5>& inputFilter,
+                                             ChebyshevEvaluator<5>& outputFilter, float rate,
+                                             const PreComp& gains, const PreCompNoInterp& values) {
+    const soravel::FilterGlide& glide = m_plugin->m_filterGlide;
+    float* line = m_delayLine();
+    unsigned long start = 0;
+    for (uint32_t k = 0; k < glide.count; ++k) {
+        const soravel::FilterGlide::Piece& piece = glide.pieces[k];
+        inputFilter.SetCoefficients(piece.coefficients);
+        outputFilter.SetCoefficients(piece.coefficients);
+        ProcessCore(source + start, destination + start, piece.end - start, line, state,
+                    inputFilter, outputFilter, rate, gains, values);
+        start = piece.end;
+    }
+    inputFilter.SetCoefficients(m_plugin->m_filterDesign.b);
+    outputFilter.SetCoefficients(m_plugin->m_filterDesign.b);
+    ProcessCore(source + start, destination + start, frames - start, line, state, inputFilter,
+                outputFilter, rate, gains, values);
 }
 
 void OrnuSoravel::CSoravelKernel::ProcessCore(const float* source, float* destination,
@@ -257,37 +275,22 @@ void OrnuSoravel::CSoravelKernel::ProcessCore(const float* source, float* destin
         smoothedFrom[0] = lastOutput;
         lineInputFrom[0] = lastInput;
         ChebyshevEvaluator<5>::Pair filters(in, out);
-        auto sample = [&](uint32_t i, auto slot) {
-            constexpr int R = decltype(slot)::value;
-            const float v = src[i];
-            const Floats4 both = filters.Step<R>(Floats4{v, read[i], 0.0f, 0.0f});
-            filtered[i] = both[0];
-            smoothed[i] = both[1];
-            const float power = Power(v);
-            envelope = (envelope - power) * envelopeCoeff + power;
-            envelopes[i] = envelope;
-        };
-        uint32_t i = 0;
-        for (; i + 6 <= n; i += 6) {
-            sample(i, kSlot<0>);
-            sample(i + 1, kSlot<1>);
-            sample(i + 2, kSlot<2>);
-            sample(i + 3, kSlot<3>);
-            sample(i + 4, kSlot<4>);
-            sample(i + 5, kSlot<5>);
-        }
-        const uint32_t rest = n - i;
-        if (rest > 0) sample(i, kSlot<0>);
-        if (rest > 1) sample(i + 1, kSlot<1>);
-        if (rest > 2) sample(i + 2, kSlot<2>);
-        if (rest > 3) sample(i + 3, kSlot<3>);
-        if (rest > 4) sample(i + 4, kSlot<4>);
+        filters.Run(
+            n, [&](uint32_t i) { return Floats4{src[i], read[i], 0.0f, 0.0f}; },
+            [&](uint32_t i, Floats4 both) {
+                filtered[i] = both[0];
+                smoothed[i] = both[1];
+                const float power = Power(src[i]);
+                envelope = (envelope - power) * envelopeCoeff + power;
+                envelopes[i] = envelope;
+            });
         filters.StoreTo(in, out, n);
         lastOutput = smoothed[n - 1];
 
         // The line's input and the output, four samples at a time; source is read
         // before destination is written (they may be one buffer).
-        for (i = 0; i + 4 <= n; i += 4) {
+        uint32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
             const Floats4 v = Load4(src + i);
             const Floats4 a = Load4(filtered + i);
             Store4(lineInput + i, LineInput(outerFeedback, Load4(smoothedFrom + i), a));

@@ -57,6 +57,12 @@ public:
     const KernelState& GetState() const { return m_state; }
 
 private:
+    /// ProcessCore over the block's pieces, each with the colour filter designed for it
+    /// (one piece unless the cut-off glides); the filters point at the effect's design after.
+    void RenderPass(const float* source, float* destination, unsigned long frames,
+                    KernelState& state, soravel::ChebyshevEvaluator<5>& inputFilter,
+                    soravel::ChebyshevEvaluator<5>& outputFilter, float rate,
+                    const PreComp& gains, const PreCompNoInterp& values);
     /// Zeroes the line, the state and the filter histories; allocates nothing.
     void Clear();
     bool StateFinite() const;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -64,6 +65,9 @@ std::string Capture(const std::string& command) {
 std::optional<Ardour> FindArdour(std::string& why) {
     if (Capture("dpkg-query -W -f='${Status}' ardour").find("install ok installed") == std::string::npos) {
         why = "Debian's ardour package is not installed";
+        // CI asks for it; when its install failed, say so here, where it is seen.
+        if (const char* failed = std::getenv("SORAVEL_ARDOUR_INSTALL_FAILED"))
+            why += std::string(" (its install failed: ") + failed + ")";
         return std::nullopt;
     }
     Ardour a;

@@ -73,6 +73,35 @@ TEST(KernelCore, AtHalfRateOnlyImpulsesOnATickAreSampledAndComeOutSpread) {
     for (float v : even.Run(Impulse(1200, 10), 0.5f)) EXPECT_EQ(v, 0.0f);
 }
 
+// Ticks between samples: a tick writes the line's input interpolated back to the tick's
+// own time, and the output reads between the last two values read, by the clock phase. A
+// ramp makes both exact: at rate x the k-th tick falls k / x − 1 samples after the first
+// sample, so the line holds the input ramp at those times, and a line that holds a ramp
+// reads out as a ramp.
+TEST(KernelCore, TicksBetweenSamplesInterpolateToTheTicksOwnTime) {
+    constexpr float kSlope = 1e-3f;
+    for (float rate : {0.3f, 0.73f}) {
+        SCOPED_TRACE(rate);
+        Core writes;
+        std::vector<float> ramp(300);
+        for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = kSlope * float(i);
+        writes.Run(ramp, rate);
+        const int ticks = writes.state.index;
+        ASSERT_GT(ticks, 60);
+        for (int k = 1; k <= ticks; ++k) {
+            const float d = kSlope * (float(k) / rate - 1.0f);
+            EXPECT_NEAR(writes.line[size_t(k - 1)], d - 0.148148149f * (d * d * d), 1e-6f) << k;
+        }
+
+        Core reads;
+        for (size_t n = 0; n < 256; ++n) reads.line[n] = kSlope * float(n + 1);
+        const std::vector<float> out = reads.Run(std::vector<float>(300, 0.0f), rate);
+        ASSERT_LT(reads.state.index, 256) << "no stage read twice";
+        for (size_t j = size_t(1.0f / rate); j < out.size(); ++j)
+            EXPECT_NEAR(out[j], kSlope * (float(j + 1) * rate - 1.0f), 1e-6f) << j;
+    }
+}
+
 TEST(KernelCore, AboveRateOneItStillClocksAtMostOneStagePerSample) {
     Core core;
     core.Run(std::vector<float>(1000, 0.25f), 1.7f);
@@ -200,6 +229,30 @@ TEST(KernelBlock, AFadeStartsAtTheOldResultAndRampsTowardsTheNew) {
         const float w = float(k) * (1.0f / 512.0f);
         EXPECT_EQ(out[k], w * fresh[k] + in[1024 + k] - in[1024 + k] * w) << k;
     }
+}
+
+// A change of "Ducking" alone fades like a change of "Mix": with the delayed signal and the
+// envelope well away from zero, the block starts at the old gains' result and ends near
+// the new one.
+TEST(KernelBlock, AChangeOfDuckingAloneFadesFromTheOldResult) {
+    DirectEffect steady(1), ducked(1);  // "With Feedback": 3.4 dB, a delay of 9500 samples
+    const std::vector<float> in = Material(512 * 31, 0);
+    std::vector<float> a(512), b(512), other(512);
+    for (size_t at = 0; at + 512 <= in.size(); at += 512) {
+        const bool last = at + 1024 > in.size();
+        if (last) ducked.Set(kDucking, 20.0f);
+        steady.Process(&in[at], &in[at], a.data(), other.data(), 512);
+        ducked.Process(&in[at], &in[at], b.data(), other.data(), 512);
+        if (!last) {
+            ASSERT_EQ(a, b);
+        }
+    }
+    ASSERT_GT(steady.Kernel(0).GetState().envelope, 0.1f);
+    EXPECT_TRUE(ducked.fx->PreCompChanged());
+    EXPECT_EQ(b[0], a[0]);
+    double difference = 0;
+    for (size_t k = 384; k < 512; ++k) difference += std::fabs(double(b[k]) - double(a[k]));
+    EXPECT_GT(difference / 128, 1e-3) << "the new gains take over towards the block's end";
 }
 
 TEST(KernelBlock, InPlaceBuffersGiveTheSameResultAsSeparateOnes) {

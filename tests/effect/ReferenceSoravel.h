@@ -166,16 +166,28 @@ public:
         delayTime = float(length) * (1.0f / (base * fs));
         float cutoff = (p[7] * -0.5f + 0.5f) * base;
         cutoff = std::max(0.02f, std::min(0.25f, cutoff));
-        if (designCutoff > 0.0f) {
-            // The designed cut-off moves by at most 1.5× per 64 frames towards its target.
-            const float step = frames >= 64 ? 1.5f : std::pow(1.5f, float(frames) / 64.0f);
-            cutoff = std::max(designCutoff / step, std::min(designCutoff * step, cutoff));
-        }
-        if (cutoff != designCutoff) {
-            designCutoff = cutoff;
-            const Design d = Chebyshev5(-1.0f, cutoff);
-            for (int k = 0; k < 6; ++k) design.b[k] = d.b[k] * (1.0f / d.gain);
-            for (int k = 0; k < 5; ++k) design.a[k] = d.a[k];
+        // The designed cut-off moves towards its target by at most kGlideStep per 64 frames
+        // (a shorter piece moves by that step's share): while it glides the block runs in
+        // pieces of 64 frames, each with its own design; the last piece takes the rest.
+        std::vector<Piece> pieces;
+        for (int start = 0;;) {
+            const int length = std::min(64, frames - start);
+            float c = cutoff;
+            if (designCutoff > 0.0f) {
+                const float step =
+                    length >= 64 ? kGlideStep : std::pow(kGlideStep, float(length) / 64.0f);
+                c = std::max(designCutoff / step, std::min(designCutoff * step, cutoff));
+            }
+            if (c != designCutoff) {
+                designCutoff = c;
+                const Design d = Chebyshev5(-1.0f, c);
+                for (int k = 0; k < 6; ++k) design.b[k] = d.b[k] * (1.0f / d.gain);
+                for (int k = 0; k < 5; ++k) design.a[k] = d.a[k];
+            }
+            const bool last = designCutoff == cutoff || start + length >= frames;
+            pieces.push_back(Piece{last ? frames : start + length, design});
+            if (last) break;
+            start += length;
         }
         const Gains gains{p[0] * 0.01f, p[1] * 0.01f, 1.0f - std::pow(10.0f, p[14] * -0.05f)};
         const bool fade = !(std::memcmp(&gains, &previousGains, sizeof gains) == 0);
@@ -194,10 +206,10 @@ public:
                 // The old gains render from a copy of the whole channel, which is then
                 // dropped: only the new-gains rendering advances the channel.
                 Channel copy = channels[c];
-                Render(copy, input[c], old.data(), frames, rate, previousGains, v);
+                RenderPieces(copy, pieces, input[c], old.data(), rate, previousGains, v);
             }
             std::vector<float> fresh(static_cast<size_t>(frames));
-            Render(channels[c], input[c], fresh.data(), frames, rate, gains, v);
+            RenderPieces(channels[c], pieces, input[c], fresh.data(), rate, gains, v);
             if (fade) {
                 for (int k = 0; k < frames; ++k) {
                     const float w = float(k) * (1.0f / float(frames));
@@ -207,6 +219,10 @@ public:
             std::copy(fresh.begin(), fresh.end(), output[c]);
         }
         previousGains = gains;
+        for (Channel& ch : channels) {  // the pieces go with the block
+            ch.in.b = ch.out.b = design.b;
+            ch.in.a = ch.out.a = design.a;
+        }
         const float k = std::exp(float(frames) / (fs * Bits(0xBCF5C28F)));
         for (int c = 0; c < 2; ++c) {
             const float e = channels[c].envelope;
@@ -226,6 +242,27 @@ private:
         float inner, outer, envCoeff;
         int32_t mask;
     };
+
+    struct Coefficients {
+        float b[6] = {};
+        float a[5] = {};
+    };
+    struct Piece {
+        int end;
+        Coefficients design;
+    };
+    static constexpr float kGlideStep = 1.25f;
+
+    static void RenderPieces(Channel& s, const std::vector<Piece>& pieces, const float* in,
+                             float* out, float rate, const Gains& g, const Values& v) {
+        int start = 0;
+        for (const Piece& piece : pieces) {
+            s.in.b = s.out.b = piece.design.b;
+            s.in.a = s.out.a = piece.design.a;
+            Render(s, in + start, out + start, piece.end - start, rate, g, v);
+            start = piece.end;
+        }
+    }
 
     static void Render(Channel& s, const float* in, float* out, int frames, float rate,
                        const Gains& g, const Values& v) {
@@ -262,10 +299,7 @@ private:
     float fs;
     float lfo1 = 0, lfo2 = 0;
     float designCutoff = -1.0f;
-    struct {
-        float b[6] = {};
-        float a[5] = {};
-    } design;
+    Coefficients design;
     Gains previousGains;
     Channel channels[2];
 };

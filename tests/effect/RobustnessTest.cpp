@@ -25,18 +25,45 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-/// Renders blocks of 512 of loud material; answers whether the last block was finite.
-bool RenderMaterial(DirectEffect& fx, int blocks, float peak, bool* everyBlockFinite = nullptr) {
-    const std::vector<float> left = Material(512, 0, peak), right = Material(512, 1, peak);
-    std::vector<float> l(512), r(512);
-    bool finite = true;
-    if (everyBlockFinite) *everyBlockFinite = true;
-    for (int b = 0; b < blocks; ++b) {
-        fx.Process(left.data(), right.data(), l.data(), r.data(), 512);
-        finite = AllFinite(l) && AllFinite(r);
-        if (everyBlockFinite && !finite) *everyBlockFinite = false;
+/// Loud material played on from block to block, as a host plays a track; it starts where
+/// its swell is already loud.
+class MaterialStream {
+public:
+    explicit MaterialStream(float peak = 0.9f) : m_peak(peak) {}
+
+    /// Renders `blocks` blocks of `frames`; answers the largest output magnitude, and
+    /// infinity once a sample is not finite (std::max would drop a NaN).
+    float Peak(DirectEffect& fx, int blocks, int frames = 512) {
+        static const std::vector<float> left = Material(kLength, 0, 1.0f);
+        static const std::vector<float> right = Material(kLength, 1, 1.0f);
+        const size_t n = size_t(frames);
+        std::vector<float> inL(n), inR(n), l(n), r(n);
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b) {
+            if (m_at + n > kLength) m_at = 0;
+            for (size_t i = 0; i < n; ++i) {
+                inL[i] = m_peak * left[m_at + i];
+                inR[i] = m_peak * right[m_at + i];
+            }
+            fx.Process(inL.data(), inR.data(), l.data(), r.data(), frames);
+            m_at += n;
+            for (size_t i = 0; i < n; ++i)
+                for (float v : {l[i], r[i]})
+                    peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : kInf;
+        }
+        return peak;
     }
-    return finite;
+
+private:
+    static constexpr size_t kLength = 44100 * 4;
+    float m_peak;
+    size_t m_at = 44100 * 3 / 10;
+};
+
+/// Renders blocks of 512 of loud material; answers whether every one was finite.
+bool RenderMaterial(DirectEffect& fx, int blocks, float peak) {
+    MaterialStream material(peak);
+    return std::isfinite(material.Peak(fx, blocks));
 }
 
 bool KernelStateFinite(const Kernel& k) {
@@ -65,9 +92,7 @@ TEST_P(OutOfRange, NeverStopsTheEffectAndTheOutputRecovers) {
     RenderMaterial(fx, 6, 1.4f);
     fx.Set(bad.param, sensible);
     RenderMaterial(fx, 60, 1.4f);  // longer than the line takes to give back what it holds
-    bool finite = false;
-    RenderMaterial(fx, 4, 1.4f, &finite);
-    EXPECT_TRUE(finite);
+    EXPECT_TRUE(RenderMaterial(fx, 4, 1.4f));
     EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));
     EXPECT_TRUE(KernelStateFinite(fx.Kernel(1)));
     for (float phase : {fx.fx->Lfo1Phase(), fx.fx->Lfo2Phase()}) {
@@ -112,6 +137,35 @@ TEST(OutOfRangeValues, ReachTheSignalPathUnchanged) {
     EXPECT_EQ(fx.fx->GetPreCompNoInterp().lfo2Depth, 3.0f);
 }
 
+// Finite values far outside the ranges must not make a block's arithmetic overflow: the
+// block right after the write is finite, and so is everything the line gives back later,
+// with the signal path in full use (the delayed signal and the envelope far from zero) in
+// every factory program.
+TEST(OutOfRangeValues, HugeFiniteValuesKeepEveryBlockFinite) {
+    const float huge[] = {1e30f, -1e30f, FLT_MAX, -FLT_MAX, -1000.0f};
+    for (int program = 0; program < kNumFactoryPresets; ++program) {
+        for (int param = 0; param < kNumParams; ++param) {
+            DirectEffect fx(program);
+            const float sensible = fx.Get(param);
+            MaterialStream material;
+            material.Peak(fx, 30);
+            for (float value : huge) {
+                SCOPED_TRACE(testing::Message() << "program " << program << ", parameter "
+                                                << param << " at " << value);
+                fx.Set(param, value);
+                EXPECT_TRUE(std::isfinite(material.Peak(fx, 1))) << "the block after the write";
+                EXPECT_TRUE(std::isfinite(material.Peak(fx, 2))) << "the blocks after it";
+                fx.Set(param, sensible);
+                material.Peak(fx, 3);
+            }
+            // Nothing they wrote into the line comes out later: longer than any program's
+            // line takes to come round.
+            EXPECT_TRUE(std::isfinite(material.Peak(fx, 80)))
+                << "program " << program << ", parameter " << param;
+        }
+    }
+}
+
 TEST(Faults, AnEnvelopeFarAboveFullScaleNoLongerStopsTheLfoAndTheClock) {
     DirectEffect fx(9);  // "Env Mod Speed"
     const std::vector<float> loud = effecttest::Tone(512, 4.0f);
@@ -145,9 +199,7 @@ TEST(Faults, OneNonFiniteInputSampleSpoilsOnlyItsOwnBlock) {
         left[100] = poison;
         fx.Process(left.data(), right.data(), l.data(), r.data(), 512);
         EXPECT_FALSE(AllFinite(l));
-        bool everyBlock = false;
-        RenderMaterial(fx, 40, 0.8f, &everyBlock);
-        EXPECT_TRUE(everyBlock);
+        EXPECT_TRUE(RenderMaterial(fx, 40, 0.8f));
         EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));
     }
 }
@@ -165,75 +217,124 @@ TEST(Faults, AClockFasterThanOneStagePerSampleIsLimitedToOne) {
     for (const Case& c :
          {Case{-0.01f, 1.0f}, Case{-0.05f, 1.0f}, Case{std::nextafter(zero, 0.0f), 1.0f},
           Case{zero, 0.0f}, Case{-0.5f, 0.0f}}) {
-        SCOPED_TRACE(c.delayTime);
-        DirectEffect fx;
-        fx.Set(kDelayTime, c.delayTime);
-        fx.fx->PreRender(512);
-        const OrnuSoravel::PreCompNoInterp& values = fx.fx->GetPreCompNoInterp();
-        EXPECT_EQ(Kernel::ClockRate(0, fx.fx->Lfo1Phase(), fx.fx->Lfo2Phase(), values), c.rate);
-        EXPECT_EQ(Kernel::ClockRate(1, fx.fx->Lfo1Phase(), fx.fx->Lfo2Phase(), values), c.rate);
-        bool finite = false;
-        RenderMaterial(fx, 100, 0.8f, &finite);
-        EXPECT_TRUE(finite);
-        EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));  // the phase stays below 1
-        EXPECT_TRUE(KernelStateFinite(fx.Kernel(1)));
+        // "Colour" 1 makes the cut-off 0 × the base rate: not a number at the zero.
+        for (float colour : {0.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << c.delayTime << ", colour " << colour);
+            DirectEffect fx;
+            fx.Set(kDelayTime, c.delayTime);
+            fx.Set(kColour, colour);
+            fx.fx->PreRender(512);
+            const OrnuSoravel::PreCompNoInterp& values = fx.fx->GetPreCompNoInterp();
+            const float lfo1 = fx.fx->Lfo1Phase(), lfo2 = fx.fx->Lfo2Phase();
+            EXPECT_EQ(Kernel::ClockRate(0, lfo1, lfo2, values), c.rate);
+            EXPECT_EQ(Kernel::ClockRate(1, lfo1, lfo2, values), c.rate);
+            EXPECT_TRUE(RenderMaterial(fx, 100, 0.8f));
+            EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));  // the phase stays below 1
+            EXPECT_TRUE(KernelStateFinite(fx.Kernel(1)));
+        }
     }
-}
-
-/// The largest output magnitude of `blocks` blocks of loud material.
-float PeakOfMaterial(DirectEffect& fx, int blocks, int frames) {
-    const std::vector<float> left = Material(size_t(frames), 0, 0.9f);
-    const std::vector<float> right = Material(size_t(frames), 1, 0.9f);
-    std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
-    float peak = 0.0f;
-    for (int b = 0; b < blocks; ++b) {
-        fx.Process(left.data(), right.data(), l.data(), r.data(), frames);
-        for (size_t i = 0; i < l.size(); ++i)
-            peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
-    }
-    return peak;
 }
 
 // A far jump of the filter's cut-off used to make the recursion ring with histories that
 // belonged to the old coefficients: "Bright Slap" to "So Dark" peaked in the hundreds, and
-// stepped automation of "Colour" and "Delay Time" overflowed. The cut-off now glides.
+// stepped automation of "Colour" and "Delay Time" overflowed. The cut-off now glides, and
+// what is left of the ringing stays near the material's own peak of 0.9.
 TEST(Faults, AFarJumpOfTheCutOffStaysNearFullScale) {
-    struct Case {
-        const char* what;
-        int frames;
-    };
-    for (const Case& c : {Case{"blocks of 64", 64}, Case{"blocks of 512", 512}, Case{"blocks of 7", 7}}) {
-        SCOPED_TRACE(c.what);
-        DirectEffect fx(11, 512);  // "Bright Slap": the filter wide open
-        PeakOfMaterial(fx, 44100 / c.frames, c.frames);
+    for (int frames : {7, 64, 100, 512, 4096}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << frames);
+        DirectEffect fx(11, 4096);  // "Bright Slap": the filter wide open
+        MaterialStream material;
+        EXPECT_GT(material.Peak(fx, 44100 * 3 / 4 / frames, frames), 0.4f);  // at the swell's height
         fx.fx->setProgram(12);  // "So Dark": the lowest cut-off
-        EXPECT_LT(PeakOfMaterial(fx, 44100 / c.frames, c.frames), 4.0f);
+        EXPECT_LE(material.Peak(fx, 44100 / frames, frames), 1.1f);
     }
     DirectEffect fx(11, 512);
+    MaterialStream material;
     float peak = 0.0f;
     for (int b = 0; b < 2000; ++b) {  // "Colour" and "Delay Time" stepping every 32 frames
         fx.Set(kColour, float(b % 2));
         fx.Set(kDelayTime, float((b / 2) % 2));
-        peak = std::max(peak, PeakOfMaterial(fx, 1, 32));
+        peak = std::max(peak, material.Peak(fx, 1, 32));
     }
-    EXPECT_LT(peak, 4.0f);
+    EXPECT_LE(peak, 1.1f);
 }
 
-// The glide only acts on far jumps: a step within 1.5× per 64 frames designs the target.
+/// One block of silence.
+void Block(DirectEffect& fx, int frames) {
+    std::vector<float> in(static_cast<size_t>(frames), 0.0f), l(in.size()), r(in.size());
+    fx.Process(in.data(), in.data(), l.data(), r.data(), frames);
+}
+
+// The glide only acts on far moves: one within 1.25× designs the target at once, a far
+// one moves by 1.25× per 64 frames (a shorter block by its share of the step) and runs
+// the block in pieces of 64 frames, each with its own design.
 TEST(ControlRate, TheCutOffReachesItsTargetOrMovesByAtMostTheStep) {
     DirectEffect fx(0, 512);
+    const soravel::FilterGlide& glide = fx.fx->GetFilterGlide();
     fx.Set(kColour, 0.0f);
     fx.Set(kDelayTime, 0.0f);
-    fx.fx->PreRender(512);
-    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, 0.25f);
-    fx.Set(kColour, 0.6f);  // 0.2 × base rate 1: a step of 0.25 → 0.2, within 1.5×
-    fx.fx->PreRender(512);
-    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, 0.6f * -0.5f + 0.5f);
-    fx.Set(kColour, 1.0f);  // 0.02: far; each block of 64 or more moves 1.5×
-    fx.fx->PreRender(512);
-    EXPECT_FLOAT_EQ(fx.fx->GetFilterDesign().cutoff, 0.2f / 1.5f);
-    for (int b = 0; b < 10; ++b) fx.fx->PreRender(512);
+    Block(fx, 512);
+    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, 0.25f);  // the first design of all: at once
+    fx.Set(kColour, 0.55f);  // 0.225 × base rate 1: within 1.25×
+    Block(fx, 512);
+    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, 0.55f * -0.5f + 0.5f);
+    EXPECT_EQ(glide.count, 0u);
+
+    const float from = fx.fx->GetFilterDesign().cutoff;
+    fx.Set(kColour, 1.0f);  // 0.02: far
+    Block(fx, 128);
+    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, from / 1.25f / 1.25f);
+    ASSERT_EQ(glide.count, 1u);
+    EXPECT_EQ(glide.pieces[0].end, 64u);
+    float expected[11], gain;
+    computeChebyshev(5, -1.0f, from / 1.25f, expected, expected + 6, gain);
+    for (int k = 0; k < 6; ++k) expected[k] *= 1.0f / gain;
+    for (int k = 0; k < 11; ++k) EXPECT_EQ(glide.pieces[0].coefficients[k], expected[k]) << k;
+
+    const float before = fx.fx->GetFilterDesign().cutoff;
+    Block(fx, 32);
+    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, before / std::pow(1.25f, 0.5f));
+    EXPECT_EQ(glide.count, 0u);
+
+    float next = fx.fx->GetFilterDesign().cutoff;
+    Block(fx, 512);  // eight steps, in eight pieces
+    for (int k = 0; k < 8; ++k) next /= 1.25f;
+    EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, next);
+    ASSERT_EQ(glide.count, 7u);
+    for (uint32_t k = 0; k < glide.count; ++k) EXPECT_EQ(glide.pieces[k].end, 64u * (k + 1));
+    Block(fx, 512);  // the last step reaches the target: the whole block is one piece
     EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, 0.02f);
+    EXPECT_EQ(glide.count, 0u);
+}
+
+// An offline bounce with large blocks sounds as playback with small ones: with nothing else
+// depending on the block size (no LFO, no change of the cross-faded gains), a far move of
+// the cut-off gives the same output sample for sample.
+TEST(CutoffGlide, AFarMoveSoundsTheSameWhateverTheBlockSize) {
+    const std::vector<float> left = Material(4096 * 8, 0), right = Material(4096 * 8, 1);
+    std::vector<float> outputs[3];
+    const int sizes[3] = {64, 1024, 4096};
+    for (int s = 0; s < 3; ++s) {
+        DirectEffect fx(0, 4096);
+        fx.Set(kDelayTime, 0.1f);  // cut-off 0.172 at "Colour" 0
+        fx.Set(kFeedback, 80.0f);
+        std::vector<float>& out = outputs[s];
+        out.resize(left.size() * 2);
+        std::vector<float> l(4096), r(4096);
+        for (size_t at = 0; at < left.size();) {
+            // The same blocks for all until the move: the first block's fade from the
+            // plain input depends on its length.
+            const int frames = at < 4096 * 2 ? 64 : sizes[s];
+            if (at == 4096 * 2) fx.Set(kColour, 1.0f);  // 0.02: a move of 8.6×
+            fx.Process(&left[at], &right[at], l.data(), r.data(), frames);
+            std::copy_n(l.begin(), frames, out.begin() + long(at));
+            std::copy_n(r.begin(), frames, out.begin() + long(left.size() + at));
+            at += size_t(frames);
+        }
+        EXPECT_EQ(fx.fx->GetFilterDesign().cutoff, 0.02f);
+    }
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "blocks of 1024 against 64";
+    EXPECT_TRUE(outputs[0] == outputs[2]) << "blocks of 4096 against 64";
 }
 
 TEST(Blocks, ALongerBlockThanAnnouncedRendersAsConsecutiveBlocks) {

@@ -3,10 +3,17 @@
 // the tracker knows the instance, and destruction ends scripts that never return.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "adaptor/OrnuInstanceTracker.h"
@@ -41,38 +48,50 @@ public:
     std::unique_ptr<OrnuSoravel> effect;
 };
 
+/// Waits until the effect's ports are exactly `open` besides those in `others`.
+bool PortsAre(const std::set<int>& others, std::set<int> open) {
+    open.insert(others.begin(), others.end());
+    return Eventually([&] { return BoundUdpPorts() == open; });
+}
+
 TEST(EffectWiring, PortFollowsParameter18AndTheProgram) {
     WiredEffect w;
     Peer peer;
+    const std::set<int> others = BoundUdpPorts();  // the peer's own
     const int port = w.base + 3;
     EXPECT_TRUE(PortIsFree(port)) << "no port is open before the host sets one";
+    EXPECT_TRUE(PortsAre(others, {}));
 
     w.effect->setParameter(kOscPortOffset, WiredEffect::Offset(3));
     EXPECT_TRUE(peer.answers(port));
+    EXPECT_TRUE(PortsAre(others, {port}));
 
     w.effect->setParameter(kOscPortOffset, WiredEffect::Offset(0));
-    EXPECT_TRUE(Eventually([&] { return PortIsFree(port); }));
+    EXPECT_TRUE(PortsAre(others, {}));
 
     // Program 1 keeps offset 5; selecting it opens that port, "Defaults" closes it again.
     w.effect->setProgram(1);
     w.effect->setParameter(kOscPortOffset, WiredEffect::Offset(5));
     w.effect->setProgram(0);
-    EXPECT_TRUE(Eventually([&] { return PortIsFree(w.base + 5); }));
+    EXPECT_TRUE(PortsAre(others, {}));
     w.effect->setProgram(1);
     EXPECT_TRUE(peer.answers(w.base + 5));
+    EXPECT_TRUE(PortsAre(others, {w.base + 5}));
     w.effect->setProgram(0);
-    EXPECT_TRUE(Eventually([&] { return PortIsFree(w.base + 5); }));
+    EXPECT_TRUE(PortsAre(others, {}));
 }
 
 TEST(EffectWiring, OffsetsNoPortCanComeFromSwitchTheServerOff) {
     WiredEffect w;
     Peer peer;
-    w.effect->setParameter(kOscPortOffset, WiredEffect::Offset(2));
-    ASSERT_TRUE(peer.answers(w.base + 2));
-    for (float native : {std::nanf(""), -1e9f, 70000.0f}) {
+    const std::set<int> others = BoundUdpPorts();
+    // The last one would wrap to port 0 and on into the UDP range if it were not refused.
+    for (float native : {std::nanf(""), -1e9f, 70000.0f, 65536.0f - float(w.base)}) {
+        w.effect->setParameter(kOscPortOffset, WiredEffect::Offset(2));
+        ASSERT_TRUE(peer.answers(w.base + 2));
         w.effect->GetCurrentProgram()->SetParameter(kOscPortOffset, native);
         w.effect->setProgram(0);  // applies the port rule to the stored value
-        EXPECT_TRUE(Eventually([&] { return PortIsFree(w.base + 2); })) << native;
+        EXPECT_TRUE(PortsAre(others, {})) << native << ": closed, and nothing opened elsewhere";
     }
 }
 
@@ -136,6 +155,52 @@ TEST(EffectWiring, DestructionEndsARemoteCallThatNeverReturns) {
     w.effect.reset();
     EXPECT_EQ(out.text().find("DestroyTask timeout"), std::string::npos) << out.text();
     EXPECT_TRUE(PortIsFree(w.base + 6));
+}
+
+#ifdef __SANITIZE_ADDRESS__
+using KeptForGood = __lsan::ScopedDisabler;
+#else
+struct KeptForGood {};
+#endif
+
+// A remote call blocked in a C call cannot be interrupted: destroying the effect gives up
+// on its OSC task after 10 s and leaves it running. That task still runs code of the
+// module, so the module keeps itself mapped when the host unloads it. Takes 12 seconds.
+TEST(EffectWiring, TheModuleStaysLoadedForATaskThatDidNotStop) {
+    testsupport::IsolatedEnvironment env;
+    const int base = FreePort();
+    SetPrefInt(kPrefOSCBasePort, base);
+    const std::string marker = env.dir().path() + "/blocked";
+    std::ofstream(env.userScripts() + "/block.lua")
+        << "function blockFor(seconds)\n"
+        << "  io.open([==[" << marker << "]==], 'w'):close()\n"
+        << "  os.execute('sleep ' .. seconds)\n"
+        << "end\n";
+    const std::string path = testsupport::SoravelModulePath();
+    {
+        host::PluginModule module(path);
+        ASSERT_TRUE(module.isLoaded()) << module.error();
+        AEffect* effect;
+        {
+            // The server the effect leaves to its task is kept for good, by design.
+            [[maybe_unused]] KeptForGood kept;
+            effect = module.instantiate(host::StandardHostCallback);
+        }
+        host::Plugin plugin(effect);
+        ASSERT_NE(plugin.effect(), nullptr);
+        plugin.setParameter(kOscPortOffset, WiredEffect::Offset(1));
+        Peer peer;
+        ASSERT_TRUE(peer.answers(base + 1));
+        peer.send(base + 1, Out("/exec") << "blockFor" << 12 << osc::EndMessage);
+        ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(marker); }));
+        StdoutCapture out;
+        plugin.close();
+        EXPECT_NE(out.text().find("OSC: DestroyTask timeout on shutdown"), std::string::npos)
+            << out.text();
+    }  // the host unloads the module
+    void* mapped = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(mapped, nullptr) << "unmapped under a task that still runs its code";
+    if (mapped) dlclose(mapped);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // the server must work unpublished and silently.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,16 +80,6 @@ bool ListsPort(const std::vector<Service>& services, int port) {
     for (const Service& s : services)
         if (s.port == port) return true;
     return false;
-}
-
-int ThreadCount() {
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.') ++count;
-        closedir(tasks);
-    }
-    return count;
 }
 
 std::string SelfPath() {

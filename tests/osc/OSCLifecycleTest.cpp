@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,18 +160,33 @@ TEST(Lifecycle, CreatingTheTasksTwiceWarns) {
 }
 
 TEST(Lifecycle, DestroyWithoutTasksAndTwice) {
+    // A first instance starts what lives for the whole process (the timer thread).
+    std::make_unique<Instance>()->open();
+    const int threads = ThreadCount();
+    const std::set<int> ports = BoundUdpPorts();
     Instance instance;
-    instance.osc.DestroyTask();
-    instance.osc.DestroyTask();
+    EXPECT_TRUE(instance.osc.DestroyTask());
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() == threads; })) << "both tasks ended";
+    EXPECT_TRUE(instance.osc.DestroyTask());  // a second stop finds nothing to stop
     Wz::OSCHelper bare(&instance.effect, nullptr);
-    bare.SetPort(FreePort());  // no tasks: stored, nothing opens
+    const int port = FreePort();
+    bare.SetPort(port);  // no tasks: stored, nothing opens
     bare.NotifySetParam(0, 1.0f);
-    bare.DestroyTask();
+    EXPECT_EQ(bare.Port(), port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(bare.ActivePort(), 0);
+    EXPECT_TRUE(PortIsFree(port));
+    EXPECT_EQ(BoundUdpPorts(), ports);
+    EXPECT_TRUE(bare.DestroyTask());
+    EXPECT_EQ(ThreadCount(), threads) << "no task was started";
 }
 
 TEST(Lifecycle, DestroyingWhileClientsSendIsSafe) {
     StderrCapture overflow;  // the host thread below outruns the notification task
     StdoutCapture refused;   // calls that arrive while the scripts shut down
+    // A first instance starts what lives for the whole process (the timer thread).
+    std::make_unique<Instance>()->open();
+    const int threads = ThreadCount();
     for (int round = 0; round < 10; ++round) {
         auto instance = std::make_unique<Instance>();
         const int port = instance->open();
@@ -197,9 +213,14 @@ TEST(Lifecycle, DestroyingWhileClientsSendIsSafe) {
         hostStop = true;
         host.join();
         instance.reset();
+        EXPECT_TRUE(PortIsFree(port)) << "round " << round;
         clientsStop = true;
         for (auto& t : clients) t.join();
     }
+    EXPECT_EQ(refused.text().find("DestroyTask timeout"), std::string::npos) << refused.text();
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() == threads; })) << "every task has ended";
+    Instance after;  // and the process still answers
+    EXPECT_TRUE(Peer().answers(after.open()));
 }
 
 TEST(Lifecycle, AScriptThatLoopsIsInterruptedAtShutdown) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
 int FreePort();
 /// True when the port can be bound, so nobody listens on it.
 bool PortIsFree(int port);
+/// The UDP ports this process has sockets bound to.
+std::set<int> BoundUdpPorts();
+/// The threads of this process.
+int ThreadCount();
 /// Polls until the condition holds or kPatience passes; answers the last result.
 template <class Condition>
 bool Eventually(Condition condition);

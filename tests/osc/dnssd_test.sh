@@ -6,6 +6,8 @@
 #   dnssd_test.sh TEST_PROGRAM
 #
 # Exit status: 0 passed, 77 skipped (the reason on the standard output), anything else failed.
+# Only what this machine cannot give (root, the tools, namespaces) is a skip: once those are
+# there, a set-up step that fails is a failure.
 set -u
 
 if [ "${1:-}" != "--inside" ]; then
@@ -39,11 +41,15 @@ finish() {
 }
 trap finish EXIT
 
-ip link set lo up
-hostname Studio
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+ip link set lo up || fail "the loopback interface did not come up"
+hostname Studio || fail "the host name could not be set"
 # A private /run: the bus socket and the daemon's files live there, hiding the machine's.
-mount -t tmpfs -o mode=0755 tmpfs /run
-mkdir -p /run/dbus
+mount -t tmpfs -o mode=0755 tmpfs /run || fail "no private /run could be mounted"
+mkdir -p /run/dbus || fail "no /run/dbus"
 
 cat > "$work/avahi-daemon.conf" << 'CONF'
 [server]
@@ -64,7 +70,7 @@ publish-hinfo=no
 publish-workstation=no
 CONF
 
-dbus_pid=$(dbus-daemon --system --fork --print-pid) || { echo "FAIL: dbus-daemon did not start"; exit 1; }
+dbus_pid=$(dbus-daemon --system --fork --print-pid) || fail "dbus-daemon did not start"
 avahi-daemon --no-chroot --no-rlimits -f "$work/avahi-daemon.conf" > "$work/avahi.log" 2>&1 &
 avahi_pid=$!
 
@@ -74,9 +80,9 @@ for attempt in $(seq 1 100); do
     sleep 0.1
 done
 if [ "$ready" != yes ]; then
-    echo "SKIP: avahi-daemon did not come up in the namespaces:"
+    echo "FAIL: avahi-daemon did not come up in the namespaces:"
     cat "$work/avahi.log"
-    exit 77
+    exit 1
 fi
 
 SORAVEL_DNSSD_INSIDE=Studio "$program" --gtest_filter='DnsSd.ServiceFollowsThePort'

@@ -2,10 +2,12 @@
 // and defined results for everything a file system can hold at that path.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -165,6 +167,28 @@ TEST_F(PreferenceStoreTest, UnwritableLocationsFailWithoutLosingTheOldFile) {
     setenv("XDG_CONFIG_HOME", (file + "/config").c_str(), 1);
     EXPECT_FALSE(Wz::PreferenceStore::Set("Skin", "new"));
     EXPECT_EQ(Wz::PreferenceStore::Get("Skin"), std::nullopt);
+}
+
+// The new text goes to a temporary file that only a complete write renames over the old
+// one: a write that fails part-way (here the file size limit, in a child process) leaves
+// the old file whole and no temporary file behind.
+TEST_F(PreferenceStoreTest, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
+    ASSERT_TRUE(Wz::PreferenceStore::Set("Skin", std::string(300, 'a')));
+    const std::string before = ReadFile(Path());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of ending us
+        const rlimit limit{100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        _exit(Wz::PreferenceStore::Set("Skin", std::string(1000, 'b')) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write is reported";
+    EXPECT_EQ(ReadFile(Path()), before);
+    EXPECT_TRUE(OtherFiles().empty()) << "no temporary file is left behind";
 }
 
 TEST_F(PreferenceStoreTest, TextThatIsNotUtf8IsRefusedAndChangesNothing) {
