@@ -40,10 +40,12 @@ constexpr float kMaxFeedbackGain = 1e30f;
 // expands no further, so that even an input 60 dB above full scale stays finite; beyond
 // 10^38 the power itself is infinite.
 constexpr float kMaxDuckingExponent = 30.0f;
+// The dry path is "Dry Mix" times the input, and the output takes "Mix" times that again:
+// with both beyond ±1e15 the product of two huge gains overflows, and an infinity minus
+// itself makes the block NaN. No audible mix lies anywhere near these gains.
+constexpr float kMaxMixGain = 1e15f;
 
-float LimitFeedbackGain(float gain) {
-    return std::clamp(gain, -kMaxFeedbackGain, kMaxFeedbackGain);
-}
+float LimitGain(float gain, float limit) { return std::clamp(gain, -limit, limit); }
 
 int32_t DelayStages(float size) {
     // Truncated towards zero; anything outside 0..5 (NaN included) is the default length.
@@ -91,8 +93,8 @@ bool OrnuSoravel::PreRender(unsigned long frames) {
 
     const float fb = p(kFeedback) * 0.01f;
     const float path = p(kFeedbackPath);
-    values.innerFeedback = LimitFeedbackGain(path * fb);
-    values.outerFeedback = LimitFeedbackGain(fb * (1.0f - path));
+    values.innerFeedback = LimitGain(path * fb, kMaxFeedbackGain);
+    values.outerFeedback = LimitGain(fb * (1.0f - path), kMaxFeedbackGain);
 
     const float envDepth = p(kEnvLfo1Depth);
     const float depth = p(kLfo1Depth);
@@ -117,8 +119,8 @@ bool OrnuSoravel::PreRender(unsigned long frames) {
     if (!(cutoff >= kLowestCutoff)) cutoff = kLowestCutoff;
     PlanFilterGlide(cutoff, frames);
 
-    m_preComp.wet = p(kMix) * 0.01f;
-    m_preComp.dryFilter = p(kDryMix) * 0.01f;
+    m_preComp.wet = LimitGain(p(kMix) * 0.01f, kMaxMixGain);
+    m_preComp.dryFilter = LimitGain(p(kDryMix) * 0.01f, kMaxMixGain);
     m_preComp.duckAmount =
         1.0f - std::pow(10.0f, std::min(p(kDucking) * -0.05f, kMaxDuckingExponent));
 

@@ -166,6 +166,20 @@ TEST(OutOfRangeValues, HugeFiniteValuesKeepEveryBlockFinite) {
     }
 }
 
+// Two huge gains in one product overflow even where each alone stays finite: "Mix" and
+// "Dry Mix" at once (a host or script that writes one huge value everywhere).
+TEST(OutOfRangeValues, HugeFiniteValuesEverywhereAtOnceKeepEveryBlockFinite) {
+    for (float value : {1e30f, -1e30f, FLT_MAX, -FLT_MAX}) {
+        SCOPED_TRACE(testing::Message() << "every parameter at " << value);
+        DirectEffect fx;
+        MaterialStream material;
+        material.Peak(fx, 30);
+        for (int param = 0; param < kNumParams; ++param) fx.Set(param, value);
+        EXPECT_TRUE(std::isfinite(material.Peak(fx, 1))) << "the block after the writes";
+        EXPECT_TRUE(std::isfinite(material.Peak(fx, 40))) << "the blocks after it";
+    }
+}
+
 TEST(Faults, AnEnvelopeFarAboveFullScaleNoLongerStopsTheLfoAndTheClock) {
     DirectEffect fx(9);  // "Env Mod Speed"
     const std::vector<float> loud = effecttest::Tone(512, 4.0f);
