@@ -10,7 +10,7 @@
 #include "adaptor/OrnuAuBase.h"
 #include "adaptor/ProductVersion.h"
 #include "adaptor/TAUBuffer.h"
-#include "midi/LuaMIDIHelper.h"
+#include "midi/LuaMIDIEngine.h"
 #include "osc/OSCHelper.h"
 
 /// The OSC base port shared by every instance: the preference "OSC Base Port", read by
@@ -68,8 +68,8 @@ public:
 
     /// Host's thread that calls the entry point.
     explicit OrnuSoravel(audioMasterCallback audioMaster);
-    /// Host's interface thread (effClose). Leaves the tracker first, stops scripts before
-    /// the OSC tasks, so a remote call that loops ends at once.
+    /// Host's interface thread (effClose). Leaves the tracker first, ends running scripts
+    /// before the OSC tasks stop, so a remote call that loops ends at once.
     ~OrnuSoravel() override;
 
     // ---- identity (host threads) ---------------------------------------------------
@@ -133,8 +133,13 @@ private:
     void ApplyPortRule();
     const CSoravelKernel& Kernel(size_t channel) const;
 
-    // Scripting and remote control. m_osc is destroyed (its tasks stopped) before m_midi.
-    SorvLuaMIDIHelper m_midi;
+    // What the scripts reach lives longer than the engine: declared before it.
+    // Written through the pointer handed out by GetDataToGui, also on a const effect.
+    mutable DataToGui m_dataToGui;
+
+    // Scripting and remote control. m_osc is destroyed (its tasks stopped, the scripts
+    // detached from it) before m_midi, whose destruction stops the scripts and timers.
+    Wz::LuaMIDIEngine<SorvLuaMIDIHelper> m_midi;
     Wz::OSCHelper m_osc;
 
     // Control-rate members, written by PreRender and read by the kernels on the audio thread.
@@ -150,7 +155,4 @@ private:
     TAUBuffer<float> m_savedDelay;
     // A cut-off no computed value equals, so the first block designs the filter.
     FilterDesign m_filterDesign{{}, {}, 1.0f, -1.0f, -1.0f};
-
-    // Written through the pointer handed out by GetDataToGui, also on a const effect.
-    mutable DataToGui m_dataToGui;
 };

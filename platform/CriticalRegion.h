@@ -2,6 +2,8 @@
 // exit. Usable with std::lock_guard / std::unique_lock.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 
 namespace Wz {
@@ -16,13 +18,17 @@ public:
     void Enter() { m_mutex.lock(); }
     void Exit() { m_mutex.unlock(); }
     bool TryEnter() { return m_mutex.try_lock(); }
+    /// Any thread; waits at most that long. True when entered.
+    bool TryEnterFor(uint64_t nanoseconds) {
+        return m_mutex.try_lock_for(std::chrono::nanoseconds(nanoseconds));
+    }
 
     void lock() { Enter(); }
     void unlock() { Exit(); }
     bool try_lock() { return TryEnter(); }
 
 private:
-    std::recursive_mutex m_mutex;
+    std::recursive_timed_mutex m_mutex;
 };
 
 }  // namespace Wz
