@@ -34,6 +34,7 @@ int LuaMIDIHelper::ScriptEntry::Call(int nargs, int nresults) {
     open.m_nextLook = open.m_callStart + open.m_budget.nanoseconds;
     open.m_cpuAtFirstLook = 0;
     const int status = lua_pcall(m_helper.m_lua, nargs, nresults, 0);
+    open.m_nextLook = UINT64_MAX;
     if (before || !open.m_interrupted || open.m_budget.report == ScriptBudget::Report::ByCaller)
         return status;
     char text[kTextBytes];
