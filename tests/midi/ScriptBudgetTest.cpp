@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <regex>
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -33,9 +34,18 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-/// The report of an interruption in the fixture's script test.lua.
+/// A line "@@@ …/test.lua:LINE" and the interruption by that budget: the fixture's script.
 bool ReportsTestLua(const std::string& text, const Wz::ScriptBudget& budget) {
-    return std::regex_search(text, std::regex("@@@ \\S*/test\\.lua:[0-9]+" + Interrupted(budget) + "\n"));
+    const std::string file = "/test.lua:";
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(file);
+        if (line.rfind("@@@ ", 0) != 0 || at == std::string::npos) continue;
+        size_t end = at + file.size();
+        while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+        if (end > at + file.size() && line.substr(end) == Interrupted(budget)) return true;
+    }
+    return false;
 }
 
 using ScriptBudgets = miditest::ScriptingTest;
