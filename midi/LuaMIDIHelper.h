@@ -86,9 +86,10 @@ public:
     void HandlePolyPressure(int channel, uint8_t note, uint8_t pressure, uint32_t deltaFrames);
     void HandleChannelPressure(int channel, uint8_t pressure, uint32_t deltaFrames);
     void HandleProgramChange(int channel, uint8_t program);
-    /// Host's MIDI thread (processEvents). Always answers 1. Waits for the script lock and
-    /// runs the callbacks within kProcessEventsBudget; events it cannot deliver in that
-    /// time wait in a fixed backlog for the next call.
+    /// Host's MIDI thread (processEvents). Always answers 1. Waits at most as long as
+    /// kProcessEventsBudget for the script lock, and each callback runs within it; events
+    /// it cannot deliver (the lock busy, or after a callback the budget ended) wait in a
+    /// fixed backlog for the next call. Allocates and prints nothing of its own.
     int HandleVstEvents(VstEvents* events);
 
     // ---- The Lua state ----------------------------------------------------------------
