@@ -8,13 +8,16 @@
 
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include "host/PluginLoader.h"
 #include "midi/MidiTestSupport.h"
 
 namespace {
@@ -61,6 +64,34 @@ TEST_F(ScriptBudgets, AScriptThatNeverEndsAtLoadingIsStoppedAndTheOthersRun) {
         << out;
     EXPECT_EQ(Eval(*m_helper, "return early"), "true");  // what ran before the loop stays
     EXPECT_EQ(Eval(*m_helper, "return after"), "true");
+}
+
+// As a host loads the built module: instantiation returns, MIDI and audio go on.
+TEST_F(ScriptBudgets, TheModuleLoadsAndPlaysWithScriptsThatNeverEnd) {
+    WriteUserScript("notes.lua", "requestAllNoteOn(function() while true do end end)\n");
+    WriteUserScript("forever.lua", "while true do end\n");
+    host::PluginModule module(testsupport::SoravelModulePath());
+    ASSERT_TRUE(module.isLoaded()) << module.error();
+    testing::internal::CaptureStdout();
+    host::Plugin plugin(module.instantiate());  // a hang here is the failure
+    ASSERT_NE(plugin.effect(), nullptr);
+    plugin.start(44100.0f, 256);
+    std::vector<float> left(256, 0.5f), right(256, 0.5f);
+    float* io[2] = {left.data(), right.data()};
+    bool finite = true;
+    for (int block = 0; block < 3; ++block) {
+        plugin.sendMidi({{0x90, 60, 100}});
+        plugin.process(io, io, 256);
+        for (float v : left) finite = finite && std::isfinite(v);
+    }
+    plugin.close();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(finite);
+    EXPECT_NE(out.find("forever.lua:1" + Interrupted(Wz::kLoadingBudget) + "\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("notes.lua:1" + Interrupted(Wz::kProcessEventsBudget) + "\n"),
+              std::string::npos)
+        << out;
 }
 
 // Loops that a pcall, an xpcall with a handler that returns, or a coroutine cannot keep
