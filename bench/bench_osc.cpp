@@ -18,7 +18,7 @@
 
 #include <osc/OscOutboundPacketStream.h>
 
-#include "adaptor/OrnuAuBase.h"
+#include "bench/BenchEffect.h"
 #include "osc/OSCHelper.h"
 
 namespace {
@@ -32,15 +32,6 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, fl
     if (opcode == audioMasterUpdateDisplay) ++g_displayUpdates;
     return 0;
 }
-
-class BenchEffect : public OrnuAuBase {
-public:
-    BenchEffect() : OrnuAuBase(HostCallback, 1, OrnuProgramBasic::Factory) {}
-    DataToGui* GetDataToGui() const override { return const_cast<DataToGui*>(&m_data); }
-
-private:
-    DataToGui m_data;
-};
 
 // A UDP socket on 127.0.0.1 with a port of its own.
 class Client {
@@ -101,7 +92,7 @@ public:
     Wz::OSCHelper& osc() { return m_osc; }
 
 private:
-    BenchEffect m_effect;
+    BenchEffect m_effect{HostCallback};
     Wz::OSCHelper m_osc;
     int m_port = 0;
 };
@@ -172,7 +163,7 @@ BENCHMARK(BM_SetThroughput)->Arg(16)->Arg(128)->UseRealTime();
 
 // A host's setParameter without the server: the value stored into the program.
 void BM_SetParameterAlone(benchmark::State& state) {
-    BenchEffect effect;
+    BenchEffect effect(HostCallback);
     OrnuProgram* program = effect.GetCurrentProgram();
     float value = 0;
     for (auto _ : state) {

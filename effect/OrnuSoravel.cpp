@@ -54,8 +54,8 @@ OrnuSoravel::OrnuSoravel(audioMasterCallback audioMaster)
 
 OrnuSoravel::~OrnuSoravel() {
     OrnuInstanceTracker::RemoveInstance(this);
-    // Scripts first: a remote call looping inside the MIDI state is interrupted before
-    // the OSC tasks are asked to stop, so they stop at once.
+    // A remote call looping inside the MIDI state is interrupted now, so the OSC tasks stop
+    // at once instead of when its budget ends. The members' own destruction stops the rest.
     m_midi.BeginShutdown();
     m_savedDelay.Free();
     m_oldOutput.Free();

@@ -11,7 +11,7 @@
 #include "adaptor/ProductVersion.h"
 #include "adaptor/TAUBuffer.h"
 #include "effect/CutoffGlide.h"
-#include "midi/LuaMIDIHelper.h"
+#include "midi/LuaMIDIEngine.h"
 #include "osc/OSCHelper.h"
 
 /// The OSC base port shared by every instance: the preference "OSC Base Port", read by
@@ -69,8 +69,8 @@ public:
 
     /// Host's thread that calls the entry point.
     explicit OrnuSoravel(audioMasterCallback audioMaster);
-    /// Host's interface thread (effClose). Leaves the tracker first, stops scripts before
-    /// the OSC tasks, so a remote call that loops ends at once.
+    /// Host's interface thread (effClose). Leaves the tracker first, ends running scripts
+    /// before the OSC tasks stop, so a remote call that loops ends at once.
     ~OrnuSoravel() override;
 
     // ---- identity (host threads) ---------------------------------------------------
@@ -139,8 +139,13 @@ private:
     /// Designs the block's pieces: one step towards the target per soravel::kGlidePieceFrames.
     void PlanFilterGlide(float target, unsigned long frames);
 
-    // Scripting and remote control. m_osc is destroyed (its tasks stopped) before m_midi.
-    SorvLuaMIDIHelper m_midi;
+    // What the scripts reach lives longer than the engine: declared before it.
+    // Written through the pointer handed out by GetDataToGui, also on a const effect.
+    mutable DataToGui m_dataToGui;
+
+    // Scripting and remote control. m_osc is destroyed (its tasks stopped, the scripts
+    // detached from it) before m_midi, whose destruction stops the scripts and timers.
+    Wz::LuaMIDIEngine<SorvLuaMIDIHelper> m_midi;
     Wz::OSCHelper m_osc;
 
     // Control-rate members, written by PreRender and read by the kernels on the audio thread.
@@ -157,7 +162,4 @@ private:
     // A cut-off no computed value equals, so the first block designs the filter.
     FilterDesign m_filterDesign{{}, {}, 1.0f, -1.0f, -1.0f};
     soravel::FilterGlide m_filterGlide{};
-
-    // Written through the pointer handed out by GetDataToGui, also on a const effect.
-    mutable DataToGui m_dataToGui;
 };

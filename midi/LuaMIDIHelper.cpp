@@ -51,11 +51,6 @@ constexpr GlobalNumber kVersionNumbers[] = {
     {"version", kMajorVersion * 10000 + kMinorVersion * 100 + kDotVersion},
 };
 
-// How often a running script looks at the shutdown flag. The hook stays installed for the
-// life of the state because coroutines inherit it only when they are created: one made
-// before shutdown began would otherwise loop on unhooked.
-constexpr int kHookInstructions = 1000;
-
 constexpr size_t kParamNameBytes = 100;  // the table's names are ASCII, well below this
 
 const char* ErrorText(lua_State* L) {
@@ -65,40 +60,97 @@ const char* ErrorText(lua_State* L) {
 
 }  // namespace
 
-LuaMIDIHelper::LuaMIDIHelper(OrnuAuBase* effect, OSCHelper* osc) : m_effect(effect), m_osc(osc) {}
+LuaMIDIHelper::LuaMIDIHelper(ConstructionKey, OrnuAuBase* effect, OSCHelper* osc)
+    : m_effect(effect), m_osc(osc) {}
 
-LuaMIDIHelper::~LuaMIDIHelper() {
+LuaMIDIHelper::~LuaMIDIHelper() = default;
+
+void LuaMIDIHelper::Shutdown() {
     BeginShutdown();
     std::vector<TimerHandle> installed;
     {
         std::lock_guard<CriticalRegion> hold(m_timerLock);
         for (const auto& entry : m_timers) installed.push_back(entry.first);
         installed.insert(installed.end(), m_endedTimers.begin(), m_endedTimers.end());
+        if (m_reportTimer != 0) installed.push_back(m_reportTimer);
         m_timers.clear();
         m_endedTimers.clear();
+        m_reportTimer = 0;
     }
     // Not under m_timerLock: a procedure that is firing takes it, and removal waits for it.
     for (TimerHandle timer : installed) RemoveEventLoopTimer(timer);
     LuaShutdown();
+    m_midiReport.Print();
+}
+
+void LuaMIDIHelper::DetachOSC(const OSCHelper* osc) {
+    std::lock_guard<CriticalRegion> hold(m_luaLock);
+    if (m_osc == osc) m_osc = nullptr;
 }
 
 // ---- MIDI ---------------------------------------------------------------------------
 
 int LuaMIDIHelper::HandleVstEvents(VstEvents* events) {
-    using Kind = MidiMessage::Kind;
-    ForEachMidiMessage(events, [this](const MidiMessage& m, uint32_t deltaFrames) {
-        switch (m.kind) {
-            case Kind::NoteOff: HandleNoteOff(m.channel, m.data1, m.data2, deltaFrames); break;
-            case Kind::NoteOn: HandleNoteOn(m.channel, m.data1, m.data2, deltaFrames); break;
-            case Kind::PolyPressure: HandlePolyPressure(m.channel, m.data1, m.data2, deltaFrames); break;
-            case Kind::ControlChange: HandleControlChange(m.channel, m.data1, m.data2, deltaFrames); break;
-            case Kind::ProgramChange: HandleProgramChange(m.channel, m.data1); break;
-            case Kind::ChannelPressure: HandleChannelPressure(m.channel, m.data1, deltaFrames); break;
-            case Kind::PitchWheel: HandlePitchWheel(m.channel, m.data1, m.data2, deltaFrames); break;
-            case Kind::None: break;
-        }
+    if (!AnyMidiRequested()) {
+        // Nothing to call: the handlers only follow the NRPN registers, without the lock.
+        ForEachMidiMessage(events, [this](const MidiMessage& m, uint32_t deltaFrames) {
+            Deliver(m, deltaFrames);
+        });
+        return 1;
+    }
+    // Never longer than a callback's budget: a script running on another thread meanwhile
+    // makes these events a block late instead of stalling the audio.
+    if (!m_luaLock.TryEnterFor(kProcessEventsBudget.nanoseconds)) {
+        ForEachMidiMessage(events, [this](const MidiMessage& m, uint32_t deltaFrames) {
+            Postpone(m, deltaFrames);
+        });
+        return 1;
+    }
+    std::lock_guard<CriticalRegion> hold(m_luaLock, std::adopt_lock);
+    ScriptEntry entry(*this, kProcessEventsBudget);
+    // What waits from earlier blocks first: the scripts see the events in the host's order.
+    // After a callback that ran out of time the rest waits for the host's next call.
+    while (!m_backlog.Empty() && !entry.Interrupted()) {
+        const MidiBacklog::Event event = m_backlog.Pop();
+        Deliver(event.message, event.deltaFrames);
+    }
+    ForEachMidiMessage(events, [&](const MidiMessage& m, uint32_t deltaFrames) {
+        if (m_backlog.Empty() && !entry.Interrupted())
+            Deliver(m, deltaFrames);
+        else
+            Postpone(m, deltaFrames);
     });
     return 1;
+}
+
+void LuaMIDIHelper::Deliver(const MidiMessage& m, uint32_t deltaFrames) {
+    using Kind = MidiMessage::Kind;
+    switch (m.kind) {
+        case Kind::NoteOff: HandleNoteOff(m.channel, m.data1, m.data2, deltaFrames); break;
+        case Kind::NoteOn: HandleNoteOn(m.channel, m.data1, m.data2, deltaFrames); break;
+        case Kind::PolyPressure: HandlePolyPressure(m.channel, m.data1, m.data2, deltaFrames); break;
+        case Kind::ControlChange: HandleControlChange(m.channel, m.data1, m.data2, deltaFrames); break;
+        case Kind::ProgramChange: HandleProgramChange(m.channel, m.data1); break;
+        case Kind::ChannelPressure: HandleChannelPressure(m.channel, m.data1, deltaFrames); break;
+        case Kind::PitchWheel: HandlePitchWheel(m.channel, m.data1, m.data2, deltaFrames); break;
+        case Kind::None: break;
+    }
+}
+
+void LuaMIDIHelper::Postpone(const MidiMessage& m, uint32_t deltaFrames) {
+    if (!m_backlog.Push(m, deltaFrames)) m_midiReport.CountDropped(1);
+}
+
+void LuaMIDIHelper::NoteMidiRequested() {
+    if (m_midiRequested.exchange(true, std::memory_order_acq_rel)) return;
+    constexpr double kReportSeconds = 0.25;
+    std::lock_guard<CriticalRegion> hold(m_timerLock);
+    if (!ShuttingDown())
+        m_reportTimer = InstallEventLoopTimer(kReportSeconds, kReportSeconds, &ReportTimerProc, this);
+}
+
+void LuaMIDIHelper::ReportTimerProc(TimerHandle, void* user) {
+    static_cast<LuaMIDIHelper*>(user)->m_midiReport.Print();
 }
 
 // Every handler holds the script lock for its whole dispatch, not only around each call:
@@ -183,10 +235,13 @@ void LuaMIDIHelper::RunCallbacks(const CallbackList& list, std::initializer_list
 
 void LuaMIDIHelper::CallCallback(int ref, std::initializer_list<int> args) {
     std::lock_guard<CriticalRegion> hold(m_luaLock);
-    if (!m_lua || ShuttingDown()) return;
-    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, ref);
-    for (int arg : args) lua_pushinteger(m_lua, arg);
-    if (protectedPcall(int(args.size())) != 0) lua_pop(m_lua, 1);  // errors are dropped
+    ScriptEntry entry(*this, kMidiHandlerBudget);
+    lua_State* L = entry.State();
+    // The callbacks after one that ran out of time are skipped.
+    if (!L || entry.Interrupted()) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    for (int arg : args) lua_pushinteger(L, arg);
+    if (protectedPcall(int(args.size())) != 0) lua_pop(L, 1);  // errors are dropped
 }
 
 bool LuaMIDIHelper::isParameterUsed(int) { return true; }
@@ -244,7 +299,7 @@ int LuaMIDIHelper::SetUpState(lua_State* L) {
         lua_pushnumber(L, g.value);
         lua_setglobal(L, g.name);
     }
-    lua_sethook(L, &LuaMIDIHelper::ShutdownHook, LUA_MASKCOUNT, kHookInstructions);
+    lua_sethook(L, &LuaMIDIHelper::InterruptHook, LUA_MASKCOUNT, kHookInstructions);
     return 0;
 }
 
@@ -258,8 +313,12 @@ void LuaMIDIHelper::RunStartupScripts(lua_State* L) {
         return std::strncmp(name, "midi.lua", 8) == 0;
     });
 
-    auto report = [L](int status, const char* format) {
-        if (status == 0) status = lua_pcall(L, 0, 0, 0);
+    // Each script runs within a budget of its own; one that it ends is reported as failed.
+    auto report = [this, L](int status, const char* format) {
+        if (status == 0) {
+            ScriptEntry entry(*this, kLoadingBudget);
+            status = entry.Call(0, 0);
+        }
         if (status == 0) return;
         LuaError(L, format, ErrorText(L));
         lua_pop(L, 1);
@@ -288,7 +347,8 @@ void LuaMIDIHelper::LuaShutdown() {
 
 int LuaMIDIHelper::protectedPcall(int nargs) {
     std::lock_guard<CriticalRegion> hold(m_luaLock);
-    return lua_pcall(m_lua, nargs, 0, 0);
+    ScriptEntry entry(*this, kMidiHandlerBudget);
+    return entry.Call(nargs, 0);
 }
 
 void LuaMIDIHelper::BeginShutdown() {
@@ -296,13 +356,7 @@ void LuaMIDIHelper::BeginShutdown() {
     // From now on the hook raises at every instruction of the main thread, so that a loop
     // around the script's own pcall still ends: the error comes back as soon as control is
     // outside that pcall. lua_sethook may be called while another thread runs the state.
-    if (m_lua) lua_sethook(m_lua, &LuaMIDIHelper::ShutdownHook, LUA_MASKCOUNT | LUA_MASKLINE, 1);
-}
-
-void LuaMIDIHelper::ShutdownHook(lua_State* L, lua_Debug*) {
-    if (!getRefCon(L)->ShuttingDown()) return;
-    lua_pushstring(L, kInterrupted);  // no position: the script is not at fault
-    lua_error(L);
+    if (m_lua) lua_sethook(m_lua, &LuaMIDIHelper::InterruptHook, LUA_MASKCOUNT | LUA_MASKLINE, 1);
 }
 
 // ---- Helpers ------------------------------------------------------------------------

@@ -5,7 +5,11 @@
 // Threads entering the state: the effect's constructor (LuaInit), the host's MIDI thread
 // (HandleVstEvents), the timer thread (script timers) and the OSC server task (/exec,
 // /call, /startNote, /stopNote). The script lock admits one at a time; the timer lock
-// guards the timer tables only and is never held while Lua runs.
+// guards the timer tables only and is never held while Lua runs. Every entry has a time
+// budget (midi/ScriptBudget.h).
+//
+// Made only as a LuaMIDIEngine (midi/LuaMIDIEngine.h), whose destructor stops the scripts
+// before the subclass goes.
 #pragma once
 
 #include <atomic>
@@ -20,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "midi/DeferredReport.h"
+#include "midi/MidiBacklog.h"
+#include "midi/ScriptBudget.h"
 #include "platform/CriticalRegion.h"
 #include "platform/TimerService.h"
 
@@ -31,6 +38,8 @@ class OrnuAuBase;
 namespace Wz {
 
 class OSCHelper;
+template <class Helper>
+class LuaMIDIEngine;
 
 /// Registry keys of the state (light userdata: the addresses of these texts).
 extern const char kRefcon[];       // the helper
@@ -40,10 +49,19 @@ class LuaMIDIHelper {
 public:
     static constexpr const char* kMetatableTagTimer = "Wz::LuaMIDIHelper::Timer";
 
-    /// Interface thread (effect construction). Creates no Lua state.
-    LuaMIDIHelper(OrnuAuBase* effect, OSCHelper* osc);
-    /// Interface thread (effect destruction), no lock held: ends a running script, removes
-    /// the timers (waiting for a running timer procedure), then closes the state.
+protected:
+    /// Only LuaMIDIEngine makes one, so that every helper is the base of an engine.
+    class ConstructionKey {
+        ConstructionKey() = default;
+        template <class>
+        friend class LuaMIDIEngine;
+    };
+
+public:
+    /// Interface thread (effect construction). Creates no Lua state. The effect outlives the
+    /// helper; the OSC server, when given, detaches itself (DetachOSC) before it goes.
+    LuaMIDIHelper(ConstructionKey, OrnuAuBase* effect, OSCHelper* osc);
+    /// The engine has stopped everything (Shutdown) before this runs.
     virtual ~LuaMIDIHelper();
     LuaMIDIHelper(const LuaMIDIHelper&) = delete;
     LuaMIDIHelper& operator=(const LuaMIDIHelper&) = delete;
@@ -68,25 +86,37 @@ public:
     void HandlePolyPressure(int channel, uint8_t note, uint8_t pressure, uint32_t deltaFrames);
     void HandleChannelPressure(int channel, uint8_t pressure, uint32_t deltaFrames);
     void HandleProgramChange(int channel, uint8_t program);
-    /// Host's MIDI thread (processEvents). Always answers 1.
+    /// Host's MIDI thread (processEvents). Always answers 1. Waits at most as long as
+    /// kProcessEventsBudget for the script lock, and each callback runs within it; events
+    /// it cannot deliver (the lock busy, or after a callback the budget ended) wait in a
+    /// fixed backlog for the next call. Allocates and prints nothing of its own.
     int HandleVstEvents(VstEvents* events);
 
     // ---- The Lua state ----------------------------------------------------------------
     /// Effect construction: creates the state and runs the scripts; later calls (any
     /// thread) answer the same state. Null when scripting is off (no Lua library).
     lua_State* LuaInit();
-    /// Effect destruction (the destructor): closes the state under the script lock, which
-    /// it waits for; nothing without a state.
+    /// Shutdown: closes the state under the script lock, which it waits for; nothing without
+    /// a state.
     void LuaShutdown();
     /// Calls the function below the nargs arguments, no results; the caller's thread, under
-    /// the script lock (taken here, re-entered when held). Answers the Lua status.
+    /// the script lock (taken here, re-entered when held) and within the open entry's
+    /// budget (a MIDI handler's when none is open). Answers the Lua status.
     int protectedPcall(int nargs);
     /// Effect destruction, idempotent; lua_sethook makes it safe while another thread runs
     /// the state. From now on a running script ends at its next instruction (a pcall in it
     /// cannot keep it alive; only an error handler of xpcall that never returns can, as Lua
     /// runs handlers of a hook's error without hooks) and no new entry happens. The effect
-    /// calls it before it stops the OSC tasks; the destructor calls it first.
+    /// calls it before it stops the OSC tasks, so that they stop at once.
     void BeginShutdown();
+    /// The engine's destruction (interface thread), idempotent; no lock held, not from
+    /// inside the state. BeginShutdown, then removes every timer, waiting for a running
+    /// timer procedure, closes the state and prints what the MIDI thread still had to
+    /// report. Afterwards no thread is inside the state and none enters it again.
+    void Shutdown();
+    /// The OSC server's destruction (interface thread): from now on the scripts do not reach
+    /// osc; waits for a running script.
+    void DetachOSC(const OSCHelper* osc);
     /// Any thread.
     bool ShuttingDown() const { return m_shuttingDown.load(std::memory_order_acquire); }
     /// The script lock, for the OSC server's own entries into the state.
@@ -96,6 +126,54 @@ public:
     /// of Lua's libraries (dofile, loadstring, require …), so no remote peer chooses a file
     /// for the plug-in to read or run.
     static bool IsRemoteCallable(lua_State* L, int index, const char* name);
+
+    /// One thread's entry into the scripts with its time budget, on the stack of a thread
+    /// that holds the script lock from before its construction until after its destruction.
+    /// Each call into the state gets the whole budget; once the budget has ended a call,
+    /// nothing more of that entry runs. An entry made while another is open (a MIDI handler
+    /// inside processEvents or inside a note from OSC) belongs to that one.
+    class ScriptEntry {
+    public:
+        /// name: the remote function called, for the report; it must outlive the entry.
+        ScriptEntry(LuaMIDIHelper& helper, const ScriptBudget& budget, const char* name = nullptr);
+        ~ScriptEntry();
+        ScriptEntry(const ScriptEntry&) = delete;
+        ScriptEntry& operator=(const ScriptEntry&) = delete;
+
+        /// The state, or null once shutdown has begun or the state is closed.
+        lua_State* State() const;
+        /// lua_pcall of the function below the nargs arguments. A call that the budget ended
+        /// is reported, as the budget says. Answers the Lua status.
+        int Call(int nargs, int nresults);
+        /// The budget has ended a call of this entry (of the outer one, when nested).
+        bool Interrupted() const { return Open().m_interrupted; }
+
+    private:
+        friend class LuaMIDIHelper;
+        static constexpr size_t kWhereBytes = 96;
+        ScriptEntry& Open() { return m_outer ? *m_outer : *this; }
+        const ScriptEntry& Open() const { return m_outer ? *m_outer : *this; }
+        /// The hook, on the running call: whether it has used up its budget. Counted in the
+        /// thread's processor time, so that a thread the system merely set aside for a while
+        /// is not cut short; the cheaper up-time clock decides when to look.
+        bool OutOfTime();
+        /// The interruption as the script's error and the report show it.
+        void Describe(char* text, size_t size) const;
+
+        LuaMIDIHelper& m_helper;
+        ScriptEntry* m_outer;  // the entry this one belongs to, or null
+        const ScriptBudget& m_budget;
+        const char* m_name;
+        // The running call, in nanoseconds: its start (up-time), when to look at the processor
+        // time next (up-time; never while no call runs), and the processor time at the hook's
+        // first look (0 before it).
+        uint64_t m_callStart = 0;
+        uint64_t m_nextLook = UINT64_MAX;
+        uint64_t m_cpuAtFirstLook = 0;
+        uint64_t m_firstLook = 0;  // up-time of that look
+        bool m_interrupted = false;  // the hook has ended a call of this entry
+        char m_where[kWhereBytes] = {};  // "source:line" where it did
+    };
 
     // ---- Helpers of the script functions (script lock held) ---------------------------
     /// "@@@ " and the formatted text on the standard output.
@@ -119,6 +197,10 @@ private:
     using ParamLookup = std::map<std::string, int, std::less<>>;
     // The error that ends every script once shutdown has begun.
     static constexpr const char* kInterrupted = "script interrupted: the plug-in is closing";
+    // How often a running script looks at the shutdown flag and its budget. The hook stays
+    // installed for the life of the state because coroutines inherit it only when they are
+    // created: one made before shutdown began would otherwise loop on unhooked.
+    static constexpr int kHookInstructions = 1000;
 
     struct ScriptFunction {
         const char* name;
@@ -132,9 +214,20 @@ private:
     void CallCallback(int ref, std::initializer_list<int> args);
     void DispatchNRPN(int channel);
     void RunStartupScripts(lua_State* L);
+    /// Hands one decoded event to its handler.
+    void Deliver(const MidiMessage& message, uint32_t deltaFrames);
+    /// Keeps an event for the next processEvents, or counts it as dropped when full.
+    void Postpone(const MidiMessage& message, uint32_t deltaFrames);
+    /// A script has requested a MIDI callback (script lock held; never on the MIDI thread,
+    /// where no callback runs before the first request): from the first, a timer prints
+    /// what the MIDI thread reports.
+    void NoteMidiRequested();
+    /// Timer thread.
+    static void ReportTimerProc(TimerHandle timer, void* user);
 
     static int SetUpState(lua_State* L);
-    static void ShutdownHook(lua_State* L, lua_Debug* ar);
+    /// Ends a running script once shutdown has begun or the open entry's budget is spent.
+    static void InterruptHook(lua_State* L, lua_Debug* ar);
 
     // ---- Script functions, defined in LuaScriptFunctions.cpp --------------------------
     /// The script functions in the order LuaInit defines them, print (which replaces the
@@ -204,6 +297,9 @@ private:
     // the handlers return at once without the lock.
     std::atomic<bool> m_midiRequested{false};
     bool AnyMidiRequested() const { return m_midiRequested.load(std::memory_order_acquire); }
+    ScriptEntry* m_entry = nullptr;  // the open entry; under the script lock
+    MidiBacklog m_backlog;           // the host's MIDI thread only
+    DeferredReport m_midiReport;     // written by the host's MIDI thread
 
     // Under m_timerLock. m_timers: live timers and their callbacks. m_endedTimers: timers
     // that will call no script again but may still be installed or running (cancelled, or a
@@ -211,6 +307,7 @@ private:
     // a running procedure.
     std::map<TimerHandle, int> m_timers;
     std::set<TimerHandle> m_endedTimers;
+    TimerHandle m_reportTimer = 0;  // prints m_midiReport; under m_timerLock
     CriticalRegion m_timerLock;
 
     std::unique_ptr<ParamLookup> m_paramLookup;  // while the state lives

@@ -187,7 +187,7 @@ int LuaMIDIHelper::RequestAll(lua_State* L, CallbackList LuaMIDIHelper::*list, c
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     LuaMIDIHelper* helper = getRefCon(L);
     (helper->*list).push_back(ref);
-    helper->m_midiRequested.store(true, std::memory_order_release);
+    helper->NoteMidiRequested();
     return 0;
 }
 
@@ -198,7 +198,7 @@ int LuaMIDIHelper::RequestNumbered(lua_State* L, CallbackMap LuaMIDIHelper::*map
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     LuaMIDIHelper* helper = getRefCon(L);
     (helper->*map)[number].push_back(ref);
-    helper->m_midiRequested.store(true, std::memory_order_release);
+    helper->NoteMidiRequested();
     return 0;
 }
 
@@ -329,6 +329,7 @@ void LuaMIDIHelper::TimerProc(LuaMIDIHelper* self, TimerHandle timer, bool perio
             }
         }
         if (live) {
+            ScriptEntry entry(*self, kTimerBudget);
             self->CallCallback(ref, {});
             if (!periodic) {
                 std::lock_guard<CriticalRegion> hold(self->m_timerLock);

@@ -328,12 +328,14 @@ void OSCServer::CallScript(const osc::ReceivedMessage& m, bool withReply) {
     for (auto rest = arg; rest != end; ++rest) ++nargs;
 
     if (m_midi->ShuttingDown()) throw osc::Exception("failed to exec function");
-    lua_State* L = m_midi->LuaInit();
-    if (L == nullptr) throw osc::Exception("no Lua support from OSC");
+    if (m_midi->LuaInit() == nullptr) throw osc::Exception("no Lua support from OSC");
 
     std::optional<OSCReply> reply;
     {
         std::lock_guard<CriticalRegion> scriptLock(m_midi->ScriptLock());
+        LuaMIDIHelper::ScriptEntry entry(*m_midi, withReply ? kCallBudget : kExecBudget, name);
+        lua_State* L = entry.State();  // null: closed meanwhile by the effect's destruction
+        if (L == nullptr) throw osc::Exception("failed to exec function");
         LuaStackScope stack(L);
         // A packet may carry thousands of argument tags without data.
         if (!lua_checkstack(L, nargs + kCallResults + 1))
@@ -347,7 +349,7 @@ void OSCServer::CallScript(const osc::ReceivedMessage& m, bool withReply) {
         if (!LuaMIDIHelper::IsRemoteCallable(L, -1, name))
             throw osc::Exception("failed to exec function");
         for (; arg != end; ++arg) PushArgument(L, *arg);
-        if (lua_pcall(L, nargs, withReply ? kCallResults : 0, 0) != 0)
+        if (entry.Call(nargs, withReply ? kCallResults : 0) != 0)
             throw osc::Exception("failed to exec function");
         if (!withReply) return;
 
@@ -377,6 +379,8 @@ void OSCServer::PlayNote(const osc::ReceivedMessage& m, bool on) {
     // Channel index 1 reaches the scripts as channel 2. A velocity of 0 stays a note-on.
     constexpr int kChannel = 1;
     const uint8_t noteByte = static_cast<uint8_t>(note & 0xFF);
+    std::lock_guard<CriticalRegion> scriptLock(m_midi->ScriptLock());
+    LuaMIDIHelper::ScriptEntry entry(*m_midi, on ? kStartNoteBudget : kStopNoteBudget);
     if (on)
         m_midi->HandleNoteOn(kChannel, noteByte, VelocityByte(velocity), 0);
     else

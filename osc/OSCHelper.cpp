@@ -5,14 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "midi/LuaMIDIHelper.h"
 #include "osc/OSCServer.h"
 
 namespace Wz {
 
 OSCHelper::OSCHelper(OrnuAuBase* effect, LuaMIDIHelper* midi)
-    : m_server(new OSCServer(effect, midi)) {}
+    : m_midi(midi), m_server(new OSCServer(effect, midi)) {}
 
 OSCHelper::~OSCHelper() {
+    // First: a script that registers a path must not find this object half destroyed.
+    if (m_midi != nullptr) m_midi->DetachOSC(this);
     DestroyTask();
     delete m_server;
 }

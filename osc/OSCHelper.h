@@ -29,9 +29,11 @@ public:
         float scale;
     };
 
-    /// Interface thread (effect construction). Creates no task and opens no port.
+    /// Interface thread (effect construction). Creates no task and opens no port. The
+    /// effect and the MIDI helper outlive this object.
     OSCHelper(OrnuAuBase* effect, LuaMIDIHelper* midi);
-    /// Interface thread (effect destruction): DestroyTask, then the tables.
+    /// Interface thread (effect destruction): detaches the MIDI helper's scripts (waiting
+    /// for a running one), DestroyTask, then the tables.
     ~OSCHelper();
     OSCHelper(const OSCHelper&) = delete;
     OSCHelper& operator=(const OSCHelper&) = delete;
@@ -74,7 +76,8 @@ public:
     static char* ParseAddress(char* text, int& port);
 
 private:
-    OSCServer* m_server;  // null once it had to be leaked to a detached task
+    LuaMIDIHelper* m_midi;  // not owned; may be null
+    OSCServer* m_server;    // null once it had to be leaked to a detached task
 };
 
 }  // namespace Wz

@@ -8,7 +8,7 @@
 #include <ip/IpEndpointName.h>
 
 #include "adaptor/OrnuAuBase.h"
-#include "midi/LuaMIDIHelper.h"
+#include "midi/LuaMIDIEngine.h"
 #include "osc/OSCHelper.h"
 #include "osc/OSCServer.h"
 #include "support/TestSupport.h"
@@ -54,7 +54,7 @@ end
 struct Target {
     testsupport::IsolatedEnvironment env;
     FuzzEffect effect;
-    FuzzMIDIHelper midi{&effect, nullptr};
+    Wz::LuaMIDIEngine<FuzzMIDIHelper> midi{&effect, nullptr};
     Wz::OSCServer server{&effect, &midi};
 
     Target() {

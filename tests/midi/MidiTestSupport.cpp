@@ -154,7 +154,7 @@ std::string ScriptingTest::WriteLocalScript(const std::string& name, const std::
 
 TestHelper& ScriptingTest::Start() {
     m_effect = std::make_unique<TestEffect>();
-    m_helper = std::make_unique<TestHelper>(*m_effect);
+    m_helper = std::make_unique<TestEngine>(*m_effect);
     EXPECT_NE(m_helper->LuaInit(), nullptr);
     return *m_helper;
 }

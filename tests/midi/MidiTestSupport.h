@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "adaptor/OrnuAuBase.h"
-#include "midi/LuaMIDIHelper.h"
+#include "midi/LuaMIDIEngine.h"
 #include "platform/vst/AEffect.h"
 #include "support/TestSupport.h"
 
@@ -31,13 +31,16 @@ private:
 /// Keeps the GUI flags in the effect's record, as the effect's own engine does.
 class TestHelper : public Wz::LuaMIDIHelper {
 public:
-    explicit TestHelper(TestEffect& effect) : LuaMIDIHelper(&effect, nullptr), m_owner(effect) {}
+    TestHelper(ConstructionKey key, TestEffect& effect)
+        : LuaMIDIHelper(key, &effect, nullptr), m_owner(effect) {}
     void setGUIBoolValue(int index, int value) override;
     bool getGUIBoolValue(int index) const override;
 
 private:
     TestEffect& m_owner;
 };
+
+using TestEngine = Wz::LuaMIDIEngine<TestHelper>;
 
 /// A host's event list: MIDI events (3 bytes each) and, where asked, other entries.
 class EventList {
@@ -95,7 +98,7 @@ protected:
     testsupport::IsolatedEnvironment m_env;
     testsupport::TempDir m_bundleDir;
     std::unique_ptr<TestEffect> m_effect;
-    std::unique_ptr<TestHelper> m_helper;
+    std::unique_ptr<TestEngine> m_helper;
 
 private:
     std::string m_savedBundle;

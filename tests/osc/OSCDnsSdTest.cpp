@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "osc/OscTestSupport.h"
+#include "platform/TimerService.h"
 
 using namespace osctest;
 
@@ -109,8 +110,11 @@ TEST(DnsSd, ServiceFollowsThePort) {
     const char* computer = std::getenv("SORAVEL_DNSSD_INSIDE");
     if (!computer) GTEST_SKIP() << "runs inside dnssd_test.sh (DnsSd.PublishedWithAvahiAndMovedWithThePort)";
     const std::string name = std::string("Soravel 1.0.1 on ") + computer;
-    // A first thread makes sanitizer runtimes start their own helper threads now.
+    // A first thread makes sanitizer runtimes start their own helper threads now. The
+    // process-wide timer thread (started by the instances' scripts) lives until the module
+    // is unloaded: start it before counting too.
     std::thread([] {}).join();
+    Wz::RemoveEventLoopTimer(Wz::InstallEventLoopTimer(3600, 0, [](Wz::TimerHandle, void*) {}, nullptr));
     const int threadsBefore = ThreadCount();
     {
         Instance first;

@@ -241,6 +241,12 @@ TEST(Lifecycle, AScriptThatLoopsIsInterruptedAtShutdown) {
     EXPECT_TRUE(PortIsFree(port));
 }
 
+// What the test below leaks on purpose becomes unreachable once the detached task ends,
+// when later tests keep the program running: the leak checker of a sanitizer build is told.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:Lifecycle_DestroyTaskGivesUpOnATaskThatDoesNotStop_Test\n";
+}
+
 // A script blocked in a C call cannot be interrupted: DestroyTask gives up after 10 s,
 // says so and leaves the task its objects. Takes ten seconds.
 TEST(Lifecycle, DestroyTaskGivesUpOnATaskThatDoesNotStop) {

@@ -76,7 +76,7 @@ TestEffect::TestEffect() : OrnuAuBase(host::StandardHostCallback, 2, OrnuProgram
 }
 
 Instance::Instance(bool withMidi)
-    : midi(withMidi ? std::make_unique<TestMIDIHelper>(&effect, &osc) : nullptr),
+    : midi(withMidi ? std::make_unique<Wz::LuaMIDIEngine<TestMIDIHelper>>(&effect, &osc) : nullptr),
       osc(&effect, midi.get()) {
     if (midi) {
         std::ofstream(env.userScripts() + "/osctest.lua") << kTestScript;

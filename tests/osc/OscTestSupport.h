@@ -16,7 +16,7 @@
 
 #include "adaptor/DataToGui.h"
 #include "adaptor/OrnuAuBase.h"
-#include "midi/LuaMIDIHelper.h"
+#include "midi/LuaMIDIEngine.h"
 #include "osc/OSCHelper.h"
 #include "support/TestSupport.h"
 

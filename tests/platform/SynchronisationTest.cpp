@@ -33,6 +33,34 @@ TEST(CriticalRegion, HolderMayEnterAgainAndOthersWaitUntilEveryEntryIsBalanced) 
     EXPECT_TRUE(tryFromOtherThread());
 }
 
+TEST(CriticalRegion, ABoundedWaitGivesUpOnAHolderAndEntersWhenItLeaves) {
+    Wz::CriticalRegion region;
+    constexpr uint64_t kTenMilliseconds = 10000000;
+    constexpr uint64_t kMinute = 60000000000;
+    std::atomic<bool> held{false}, leave{false};
+    std::thread holder([&] {
+        std::lock_guard<Wz::CriticalRegion> lock(region);
+        held = true;
+        while (!leave) std::this_thread::yield();
+        EXPECT_TRUE(region.TryEnterFor(kTenMilliseconds));  // the holder enters again at once
+        region.Exit();
+    });
+    while (!held) std::this_thread::yield();
+    EXPECT_FALSE(region.TryEnterFor(kTenMilliseconds));  // returns although still held
+    // A wait that the holder's leaving ends: entered.
+    std::atomic<bool> waiting{false};
+    std::thread waiter([&] {
+        waiting = true;
+        EXPECT_TRUE(region.TryEnterFor(kMinute));
+        region.Exit();
+    });
+    while (!waiting) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    leave = true;
+    holder.join();
+    waiter.join();
+}
+
 TEST(CriticalRegion, GivesMutualExclusionThroughLockGuard) {
     Wz::CriticalRegion region;
     long counter = 0;  // deliberately plain: the region is what protects it
