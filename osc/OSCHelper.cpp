@@ -14,10 +14,15 @@ OSCHelper::OSCHelper(OrnuAuBase* effect, LuaMIDIHelper* midi)
     : m_midi(midi), m_server(new OSCServer(effect, midi)) {}
 
 OSCHelper::~OSCHelper() {
-    // First: a script that registers a path must not find this object half destroyed.
+    // The tasks first, within their bounded wait: a remote call stuck in a C function holds
+    // the script lock, and waiting for that lock first would leave the task running
+    // unnoticed (no time-out reported, the module not kept loaded under it).
+    const bool stopped = m_server == nullptr || m_server->DestroyTask();
+    // Then the scripts let go of this object (under the script lock, so after any script
+    // in progress): none may register a path on a server that is about to go.
     if (m_midi != nullptr) m_midi->DetachOSC(this);
-    DestroyTask();
-    delete m_server;
+    // A task that did not stop still uses the server: it is left to that task for good.
+    if (stopped) delete m_server;
 }
 
 void OSCHelper::CreateTask() {
