@@ -66,8 +66,7 @@ public:
     Wz::OSCHelper osc;
 };
 
-/// An unused UDP port on this computer (bound once and released).
-int FreePort();
+using testsupport::FreePort;
 /// True when the port can be bound, so nobody listens on it.
 bool PortIsFree(int port);
 /// Polls until the condition holds or kPatience passes; answers the last result.
