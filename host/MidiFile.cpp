@@ -72,12 +72,14 @@ void SendNote(const gchar*, GLogLevelFlags, const gchar* text, gpointer) {
         if (smf_event_is_metadata(event)) continue;
         const uint8_t status = event->midi_buffer_length > 0 ? event->midi_buffer[0] : 0;
         const bool channelMessage = status >= 0x80 && status < 0xF0;
-        if (!channelMessage || event->midi_buffer_length < 2 || !std::isfinite(event->time_seconds)) {
+        if (!channelMessage || event->midi_buffer_length < 2 ||
+            !std::isfinite(event->time_seconds)) {
             ++skipped;
             continue;
         }
-        const uint8_t bytes[3] = {status, event->midi_buffer[1],
-                                  uint8_t(event->midi_buffer_length > 2 ? event->midi_buffer[2] : 0)};
+        const uint8_t bytes[3] = {
+            status, event->midi_buffer[1],
+            uint8_t(event->midi_buffer_length > 2 ? event->midi_buffer[2] : 0)};
         SendTag(kMessage);
         SendValue(event->time_seconds);
         Send(bytes, sizeof bytes);

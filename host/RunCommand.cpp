@@ -1,12 +1,10 @@
 #include "host/RunCommand.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -82,7 +80,8 @@ RunSettings ParseSettings(const CommandLine& line) {
     s.pluginPath = line.positionals()[0];
     if (line.positionals().size() == 2) s.input = line.positionals()[1];
     s.plugin = PluginSettings::FromCommandLine(line);
-    if (auto v = line.last("osc-offset")) s.oscOffset = int(ParseInteger(*v, "--osc-offset", 0, 100));
+    if (auto v = line.last("osc-offset"))
+        s.oscOffset = int(ParseInteger(*v, "--osc-offset", 0, 100));
     if (auto v = line.last("block")) s.blockSize = int(ParseInteger(*v, "--block", 1, 65536));
     s.rate = RequestedRate(line);
     s.midi = line.last("midi");
@@ -145,6 +144,18 @@ bool ApplyAndReportRemoteControl(const Plugin& plugin, const std::optional<int>&
     PrintRow("service",
              service.name ? "\"" + *service.name + "\" (" + kServiceType + ")" : service.why);
     return true;
+}
+
+void ReportMidiFile(const std::string& path, const MidiFileContents& file, int rate) {
+    std::string text = path + ": " + std::to_string(file.messages.size()) + " messages, " +
+                       DescribeDuration(std::llround(file.lengthSeconds * rate), rate) +
+                       ", played once";
+    if (file.skipped > 0)
+        text += " (" + std::to_string(file.skipped) +
+                " system or system-exclusive messages left out)";
+    PrintRow("midi", text);
+    for (const std::string& warning : file.warnings)
+        std::cerr << "soravel-host: note: " << path << ": " << warning << "\n";
 }
 
 struct RunResult {
@@ -211,7 +222,7 @@ int RunLive(const std::vector<std::string>& words) {
     StopSignals stop;
     if (!stop.ok()) return ReportFailure(stop.error());
 
-    // Everything a user can get wrong is checked before the plug-in is loaded.
+    // The files are checked before the plug-in is loaded.
     std::string error;
     std::optional<MidiFileContents> midiFile;
     if (settings.midi) {
@@ -234,6 +245,10 @@ int RunLive(const std::vector<std::string>& words) {
     }
     // The plug-in's and its scripts' messages appear as they happen, also in a pipe or a log.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A sanitizer's runtime starts threads of its own with the first thread a process makes:
+    // start them now, so that only the plug-in's threads are new after it has gone.
+    std::thread([] {}).join();
+    const std::map<int, std::string> threadsBefore = procfs::Threads();
 
     auto module = std::make_unique<PluginModule>(settings.pluginPath);
     if (!module->isLoaded()) return ReportFailure(module->error());
@@ -257,15 +272,7 @@ int RunLive(const std::vector<std::string>& words) {
     std::optional<MidiPlayback> playback;
     if (midiFile) {
         playback.emplace(*midiFile, rate);
-        std::string text =
-            *settings.midi + ": " + std::to_string(midiFile->messages.size()) + " messages, " +
-            DescribeDuration(std::llround(midiFile->lengthSeconds * rate), rate) + ", played once";
-        if (midiFile->skipped > 0)
-            text += " (" + std::to_string(midiFile->skipped) +
-                    " system or system-exclusive messages left out)";
-        PrintRow("midi", text);
-        for (const std::string& warning : midiFile->warnings)
-            std::cerr << "soravel-host: note: " << *settings.midi << ": " << warning << "\n";
+        ReportMidiFile(*settings.midi, *midiFile, rate);
     }
     if (!ApplyAndReportRemoteControl(*plugin, settings.oscOffset, error))
         return ReportFailure(error);
@@ -277,10 +284,11 @@ int RunLive(const std::vector<std::string>& words) {
     BlockProcessor buffers(*plugin, size_t(settings.blockSize));
     BlockClock clock(settings.blockSize, rate);
     if (!clock.ok()) return ReportFailure("the kernel gave no timer for the real-time pace");
-    const RunResult result = ProcessInRealTime(*plugin, input, playback ? &*playback : nullptr,
-                                               recorder ? &*recorder : nullptr, buffers, clock,
-                                               stop);
-    if (!result.stoppedBy.empty()) std::cout << "Stopping (" << result.stoppedBy << ")." << std::endl;
+    const RunResult result =
+        ProcessInRealTime(*plugin, input, playback ? &*playback : nullptr,
+                          recorder ? &*recorder : nullptr, buffers, clock, stop);
+    if (!result.stoppedBy.empty())
+        std::cout << "Stopping (" << result.stoppedBy << ")." << std::endl;
 
     // What was recorded is kept whatever ended the run.
     std::string recordError;
@@ -289,7 +297,8 @@ int RunLive(const std::vector<std::string>& words) {
                         DescribeDuration(result.frames, rate) + "), " +
                         std::to_string(clock.lateBlocks()) + " blocks late");
     PrintRow("peak", DescribePeak(buffers.peak()));
-    if (recorder && recorded) PrintRow("output", *settings.output + " (" + AudioFileWriter::kFormat + ")");
+    if (recorder && recorded)
+        PrintRow("output", *settings.output + " (" + AudioFileWriter::kFormat + ")");
     std::cout << std::flush;
     if (buffers.nonFinite() > 0)
         std::cerr << "soravel-host: warning: " << buffers.nonFinite()
@@ -299,12 +308,9 @@ int RunLive(const std::vector<std::string>& words) {
     stop.release();
     plugin.reset();
     module.reset();
-    std::map<int, std::string> threads = procfs::Threads();
-    threads.erase(int(getpid()));
-    if (!threads.empty())
-        return ReportFailure(std::to_string(threads.size()) +
-                             " threads of the plug-in still run after it was unloaded: " +
-                             procfs::Added({}, threads));
+    const std::string left = procfs::Added(threadsBefore, procfs::Threads());
+    if (!left.empty())
+        return ReportFailure("threads of the plug-in still run after it was unloaded: " + left);
     if (!result.failure.empty()) return ReportFailure(result.failure);
     if (!recorded) return ReportFailure(recordError);
     return 0;

@@ -12,6 +12,13 @@
 #include "host/RunCommand.h"
 #include "host/Validate.h"
 
+// libdbus (below Avahi's client, used by the plug-in's publication and by run's look-up) is
+// not instrumented: ThreadSanitizer builds cannot see its own locking and report races and
+// lock orders inside it.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libdbus-1.so\ndeadlock:libdbus-1.so\n";
+}
+
 namespace {
 
 struct Command {

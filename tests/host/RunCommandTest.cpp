@@ -249,7 +249,8 @@ TEST(RunCommandDnsSd, PrintsTheNameTheInstanceIsPublishedUnder) {
 
 TEST(RunCommandDnsSd, InsideTheNamespaces) {
     const char* computer = std::getenv("SORAVEL_DNSSD_INSIDE");
-    if (!computer) GTEST_SKIP() << "runs inside dnssd_test.sh (PrintsTheNameTheInstanceIsPublishedUnder)";
+    if (!computer)
+        GTEST_SKIP() << "runs inside dnssd_test.sh (PrintsTheNameTheInstanceIsPublishedUnder)";
     testsupport::IsolatedEnvironment env;
     const std::string name = std::string("Soravel 1.0.1 on ") + computer;
     const int port = FreePort();

@@ -48,9 +48,11 @@ std::string EnterOwnHostsNamespace(const std::string& scratch) {
     if (unshare(CLONE_NEWNS) != 0)
         return std::string("no private mount namespace (") + std::strerror(errno) + ")";
     // Without this the overlay would propagate back into the machine's namespace.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("the mounts cannot be made private (") + std::strerror(errno) +
-               "; in a chroot whose root is no mount point)";
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        const int why = errno;
+        return std::string("the mounts cannot be made private (") + std::strerror(why) +
+               (why == EINVAL ? ", as in a chroot whose root is not a mount point)" : ")");
+    }
     if (mount("tmpfs", scratch.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
         return std::string("no tmpfs (") + std::strerror(errno) + ")";
     const std::string upper = scratch + "/upper", work = scratch + "/work";

@@ -157,8 +157,9 @@ PipedChild::PipedChild(const std::vector<std::string>& argv,
     std::vector<char*> envPointers;
     for (std::string& v : variables) envPointers.push_back(v.data());
     envPointers.push_back(nullptr);
-    const int spawned = posix_spawnp(&m_pid, argvPointers[0], &actions, nullptr,
-                                     argvPointers.data(), environment ? envPointers.data() : environ);
+    const int spawned =
+        posix_spawnp(&m_pid, argvPointers[0], &actions, nullptr, argvPointers.data(),
+                     environment ? envPointers.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     m_out = fds[0];
