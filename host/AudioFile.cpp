@@ -47,7 +47,10 @@ mode_t CreationMode() {
 }  // namespace
 
 void RemoveUnfinishedOutputOnInterrupt() {
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, OnInterrupt);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the caller ignores (nohup's hang-up) stays ignored.
+        if (std::signal(s, OnInterrupt) == SIG_IGN) std::signal(s, SIG_IGN);
+    }
 }
 
 // ---- reading ------------------------------------------------------------------------
@@ -97,6 +100,8 @@ size_t AudioFileReader::read(float* left, float* right, size_t count) {
     }
     return size_t(got);
 }
+
+bool AudioFileReader::rewind() { return sf_seek(m_file, 0, SEEK_SET) == 0; }
 
 // ---- writing ------------------------------------------------------------------------
 

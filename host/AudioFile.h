@@ -30,6 +30,8 @@ public:
     /// A mono file feeds both channels.
     size_t read(float* left, float* right, size_t count) override;
     std::string error() const override { return m_error; }
+    /// Goes back to the first frame; false for a file that cannot seek.
+    bool rewind();
 
 private:
     SNDFILE* m_file = nullptr;

@@ -97,6 +97,12 @@ int ReportUsageError(const std::string& command, const UsageError& error) {
     return 2;
 }
 
+void PrintRow(const std::string& label, const std::string& value, size_t width) {
+    std::cout << "  " << label;
+    for (size_t n = label.size(); n < width; ++n) std::cout << ' ';
+    std::cout << value << "\n";
+}
+
 long ParseInteger(const std::string& text, const std::string& what, long min, long max) {
     long value = 0;
     const char* end = text.data() + text.size();

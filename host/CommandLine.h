@@ -50,6 +50,10 @@ int ReportFailure(const std::string& message);
 /// Prints the mistake and where to find the usage; answers exit code 2.
 int ReportUsageError(const std::string& command, const UsageError& error);
 
+/// One row of a command's report on the standard output: "  label      value", the values
+/// lined up in a column `width` characters in.
+void PrintRow(const std::string& label, const std::string& value, size_t width = 11);
+
 /// Whole-text conversions; `what` names the value in the UsageError they throw.
 long ParseInteger(const std::string& text, const std::string& what, long min, long max);
 double ParseNumber(const std::string& text, const std::string& what, double min, double max);

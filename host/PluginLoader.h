@@ -100,4 +100,19 @@ private:
     AEffect* m_effect;
 };
 
+/// Hosts bracket a run of processing calls with effStartProcess and effStopProcess; some
+/// plug-ins reset state in them.
+class ProcessingRun {
+public:
+    explicit ProcessingRun(const Plugin& plugin) : m_plugin(plugin) {
+        plugin.dispatch(effStartProcess);
+    }
+    ~ProcessingRun() { m_plugin.dispatch(effStopProcess); }
+    ProcessingRun(const ProcessingRun&) = delete;
+    ProcessingRun& operator=(const ProcessingRun&) = delete;
+
+private:
+    const Plugin& m_plugin;
+};
+
 }  // namespace host

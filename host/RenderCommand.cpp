@@ -36,12 +36,6 @@ constexpr const char* kUsage =
 
 constexpr double kDefaultRate = 44100;
 
-void Row(const char* label, const std::string& value) {
-    std::cout << std::left << "  " << label;
-    for (size_t n = std::char_traits<char>::length(label); n < 11; ++n) std::cout << ' ';
-    std::cout << value << "\n";
-}
-
 }  // namespace
 
 std::vector<OptionDefinition> ProcessingOptionDefinitions() {
@@ -127,17 +121,18 @@ int RunRender(const std::vector<std::string>& words) {
     if (!writer.commit(error)) return ReportFailure(error);
 
     const double sampleRate = source->sampleRate();
-    Row("plug-in", plugin.effectName() + " (" + plugin.vendor() + "), " + pluginPath);
-    Row("input", source->description());
-    Row("program", applied->program);
-    for (const std::string& p : applied->parameters) Row("set", p);
-    Row("processing", std::to_string(int(sampleRate)) + " Hz, blocks of " +
-                          std::to_string(options.blockSize) + " frames");
-    Row("rendered", std::to_string(result->inputFrames + result->tailFrames) + " frames: " +
-                        DescribeDuration(result->inputFrames, sampleRate) + " of input and " +
-                        DescribeDuration(result->tailFrames, sampleRate) + " of tail");
-    Row("peak", DescribePeak(result->peak));
-    Row("output", output + " (" + AudioFileWriter::kFormat + ")");
+    PrintRow("plug-in", plugin.effectName() + " (" + plugin.vendor() + "), " + pluginPath);
+    PrintRow("input", source->description());
+    PrintRow("program", applied->program);
+    for (const std::string& p : applied->parameters) PrintRow("set", p);
+    PrintRow("processing", std::to_string(int(sampleRate)) + " Hz, blocks of " +
+                               std::to_string(options.blockSize) + " frames");
+    PrintRow("rendered",
+             std::to_string(result->inputFrames + result->tailFrames) + " frames: " +
+                 DescribeDuration(result->inputFrames, sampleRate) + " of input and " +
+                 DescribeDuration(result->tailFrames, sampleRate) + " of tail");
+    PrintRow("peak", DescribePeak(result->peak));
+    PrintRow("output", output + " (" + AudioFileWriter::kFormat + ")");
     if (result->nonFinite > 0)
         std::cerr << "soravel-host: warning: " << result->nonFinite
                   << " output samples were not finite (NaN or infinity)\n";

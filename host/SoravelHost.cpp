@@ -1,4 +1,5 @@
 // soravel-host: a small command-line VST 2.4 host. main() only picks the command.
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -8,7 +9,15 @@
 #include "host/DemoCommand.h"
 #include "host/InfoCommand.h"
 #include "host/RenderCommand.h"
+#include "host/RunCommand.h"
 #include "host/Validate.h"
+
+// libdbus (below Avahi's client, used by the plug-in's publication and by run's look-up) is
+// not instrumented: ThreadSanitizer builds cannot see its own locking and report races and
+// lock orders inside it.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libdbus-1.so\ndeadlock:libdbus-1.so\n";
+}
 
 namespace {
 
@@ -22,14 +31,17 @@ constexpr Command kCommands[] = {
     {"info", "print a module's identity, parameters and programs", host::RunInfo},
     {"render", "render an audio file or the demo signal through a plug-in", host::RunRender},
     {"demo", "render the demo signal through several programs into a folder", host::RunDemo},
+    {"run", "keep a plug-in running in real time for remote control and scripts", host::RunLive},
     {"validate", "prove a module against what hosts and users do to it", host::RunValidate},
 };
 
 void PrintUsage(std::ostream& out) {
     out << "usage: soravel-host COMMAND [ARGUMENTS]\n\n";
+    size_t width = 0;
+    for (const Command& c : kCommands) width = std::max(width, std::strlen(c.name));
     for (const Command& c : kCommands) {
         out << "  " << c.name;
-        for (size_t n = std::strlen(c.name); n < 8; ++n) out << ' ';
+        for (size_t n = std::strlen(c.name); n < width + 2; ++n) out << ' ';
         out << c.summary << "\n";
     }
     out << "\n\"soravel-host COMMAND --help\" describes a command. Exit status: 0 done,\n"

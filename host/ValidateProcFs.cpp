@@ -35,20 +35,31 @@ std::string FirstLine(const std::string& path) {
     return line;
 }
 
-bool PortInTable(const char* table, int port) {
+/// Calls `each(port, inode, connected)` for every socket of a /proc/net UDP table.
+template <typename Each>
+void ForEachUdpSocket(const char* table, Each each) {
     std::ifstream in(table);
     std::string line;
     std::getline(in, line);  // header
     while (std::getline(in, line)) {
-        // "  sl  local_address rem_address ...": local_address is HEXADDR:HEXPORT.
+        // "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...";
+        // local_address is HEXADDR:HEXPORT.
         std::istringstream fields(line);
-        std::string slot, local;
-        fields >> slot >> local;
-        const size_t colon = local.rfind(':');
-        if (colon == std::string::npos) continue;
-        if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == port) return true;
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        const size_t colon = local.rfind(':'), remoteColon = remote.rfind(':');
+        if (colon == std::string::npos || remoteColon == std::string::npos) continue;
+        const bool connected = std::strtol(remote.c_str() + remoteColon + 1, nullptr, 16) != 0;
+        each(int(std::strtol(local.c_str() + colon + 1, nullptr, 16)), inode, connected);
     }
-    return false;
+}
+
+bool PortInTable(const char* table, int port) {
+    bool found = false;
+    ForEachUdpSocket(table, [&](int p, unsigned long, bool) { found = found || p == port; });
+    return found;
 }
 
 }  // namespace
@@ -103,6 +114,19 @@ bool IsMapped(const std::string& path) {
 
 bool UdpPortBound(int port) {
     return PortInTable("/proc/self/net/udp", port) || PortInTable("/proc/self/net/udp6", port);
+}
+
+std::set<int> OwnReceivingUdpPorts() {
+    std::set<std::string> sockets;
+    for (const auto& [fd, target] : Descriptors())
+        if (target.rfind("socket:[", 0) == 0) sockets.insert(target);
+    std::set<int> ports;
+    for (const char* table : {"/proc/self/net/udp", "/proc/self/net/udp6"})
+        ForEachUdpSocket(table, [&](int port, unsigned long inode, bool connected) {
+            if (!connected && sockets.count("socket:[" + std::to_string(inode) + "]"))
+                ports.insert(port);
+        });
+    return ports;
 }
 
 std::string Added(const std::map<int, std::string>& before,

@@ -8,7 +8,7 @@ build-essential cmake pkg-config git
 liblua5.1-0-dev liblua5.1-0
 liboscpack-dev
 libfreetype-dev libftgl-dev libglew-dev libgl-dev libglu1-mesa-dev libx11-dev
-libstb-dev nlohmann-json3-dev libavahi-client-dev libsndfile1-dev
+libstb-dev nlohmann-json3-dev libavahi-client-dev libsndfile1-dev libsmf-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool x11-apps x11-utils imagemagick libgl1-mesa-dri mesa-utils
 xdg-utils dbus avahi-daemon avahi-utils liblo-tools fonts-dejavu-core

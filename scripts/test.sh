@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the project and runs the whole test suite.
+# Installs what the project needs, builds it and runs the whole test suite.
 #   scripts/test.sh               normal build in ./build
 #   scripts/test.sh --sanitize    AddressSanitizer + UndefinedBehaviorSanitizer build
 #   scripts/test.sh --tsan        ThreadSanitizer build of the threaded tests
@@ -26,6 +26,7 @@ case "$mode" in
     *) echo "usage: $0 [--sanitize|--tsan]" >&2; exit 2 ;;
 esac
 
+./scripts/install-deps.sh
 # shellcheck disable=SC2086
 cmake -S . -B "$build" $flags
 cmake --build "$build" -j "$jobs"

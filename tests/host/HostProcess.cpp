@@ -41,13 +41,25 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// How long a stopped host may take to end: its plug-in waits up to 10 s for each OSC task.
+constexpr int kStopLimitSeconds = 60;
+
+std::vector<std::string> HostCommand(const std::vector<std::string>& launcher,
+                                     const std::vector<std::string>& args) {
+    std::vector<std::string> words = launcher;
+    words.push_back(testsupport::BuildDir() + "/soravel-host");
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+}  // namespace
+
 HostRun RunHost(const std::vector<std::string>& args, const RunOptions& options) {
     testsupport::TempDir capture;
     const std::string outPath = capture.path() + "/out", errPath = capture.path() + "/err";
-    const std::string binary = testsupport::BuildDir() + "/soravel-host";
-
-    std::vector<std::string> argvStrings{binary};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<std::string> argvStrings = HostCommand({}, args);
     std::vector<char*> argv;
     for (std::string& a : argvStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -66,19 +78,30 @@ HostRun RunHost(const std::vector<std::string>& args, const RunOptions& options)
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     pid_t pid = -1;
     const int spawned =
-        posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
 
     HostRun run;
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << binary << ": " << strerror(spawned);
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << strerror(spawned);
         return run;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitCode = testsupport::WaitForExit(pid, options.timeLimitSeconds);
     run.out = ReadWhole(outPath);
     run.err = ReadWhole(errPath);
+    return run;
+}
+
+LiveHost::LiveHost(const std::vector<std::string>& args, const std::vector<std::string>& launcher)
+    : m_errPath(m_capture.path() + "/err"),
+      m_child(std::make_unique<testsupport::PipedChild>(HostCommand(launcher, args), nullptr,
+                                                        m_errPath)) {}
+
+HostRun LiveHost::finish() {
+    HostRun run;
+    run.exitCode = m_child->wait(kStopLimitSeconds);
+    run.out = m_child->output();
+    run.err = ReadWhole(m_errPath);
     return run;
 }
 

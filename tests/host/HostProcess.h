@@ -3,9 +3,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 namespace hosttest {
 
@@ -19,10 +22,38 @@ struct RunOptions {
     std::string workingDirectory;  // empty: the test's own
     /// Variables to set, or to remove (nullopt), for the child only.
     std::map<std::string, std::optional<std::string>> environment;
+    /// A host still running after this long is killed and the test fails (0: no limit),
+    /// for commands that would otherwise run until stopped.
+    int timeLimitSeconds = 0;
 };
 
 /// BuildDir()/soravel-host with these arguments, waited for.
 HostRun RunHost(const std::vector<std::string>& args, const RunOptions& options = {});
+
+/// BuildDir()/soravel-host started with this process's environment and left running
+/// (`soravel-host run`), its standard output read as it comes; stopped by a signal when the
+/// test is done with it.
+class LiveHost {
+public:
+    /// `launcher` words go before the host's path ("sh", "-c", "…") when not empty.
+    explicit LiveHost(const std::vector<std::string>& args,
+                      const std::vector<std::string>& launcher = {});
+
+    /// The next line of output that starts with `prefix`; nullopt when the output ends or
+    /// none comes within the wait.
+    std::optional<std::string> lineStartingWith(const std::string& prefix, int waitMs = 20000) {
+        return m_child->lineWith(prefix, true, waitMs);
+    }
+    void signal(int number) const { m_child->signal(number); }
+    /// Waits for the host to end (killing it, and failing the test, after a minute);
+    /// answers its exit code and all its output.
+    HostRun finish();
+
+private:
+    testsupport::TempDir m_capture;
+    std::string m_errPath;
+    std::unique_ptr<testsupport::PipedChild> m_child;
+};
 
 struct Audio {
     int channels = 0;

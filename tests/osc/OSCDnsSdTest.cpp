@@ -83,27 +83,10 @@ bool ListsPort(const std::vector<Service>& services, int port) {
     return false;
 }
 
-std::string SelfPath() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
-}
-
 }  // namespace
 
 TEST(DnsSd, PublishedWithAvahiAndMovedWithThePort) {
-    if (std::getenv("SORAVEL_DNSSD_INSIDE")) GTEST_SKIP() << "this is the run inside";
-    const std::string script = std::string(SORAVEL_SOURCE_DIR) + "/tests/osc/dnssd_test.sh";
-    FILE* pipe = popen(("sh " + script + " " + SelfPath() + " 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char chunk[1024];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    testsupport::ExpectPassesInsideDnsSdNamespaces("DnsSd.ServiceFollowsThePort");
 }
 
 TEST(DnsSd, ServiceFollowsThePort) {

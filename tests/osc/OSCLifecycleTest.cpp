@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "osc/OscTestSupport.h"
-#include "platform/HostResolver.h"
 
 using namespace osctest;
 
@@ -48,28 +47,6 @@ TEST(ParseAddress, Forms) {
         EXPECT_STREQ(Wz::OSCHelper::ParseAddress(text, port), c.host) << c.url;
         EXPECT_EQ(port, c.port) << c.url;
     }
-}
-
-TEST(HostResolver, NumbersAndNames) {
-    EXPECT_EQ(Wz::ResolveHost("127.0.0.1"), 0x7f000001u);
-    EXPECT_EQ(Wz::ResolveHost("192.0.2.5"), 0xc0000205u);
-    EXPECT_EQ(Wz::ResolveHost("localhost"), 0x7f000001u);
-    EXPECT_EQ(Wz::ResolveHost("no-such-host.invalid"), 0u);
-    EXPECT_EQ(Wz::ResolveHost(""), 0u);
-    EXPECT_EQ(Wz::LocalAddressFor(0x7f000001u, 9000), 0x7f000001u);
-}
-
-TEST(HostResolver, ManyThreadsAtOnce) {
-    std::vector<std::thread> threads;
-    std::atomic<int> wrong{0};
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 200; ++i)
-                if (Wz::ResolveHost(i % 2 ? "localhost" : "127.0.0.1") != 0x7f000001u) ++wrong;
-        });
-    }
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Lifecycle, NoPortUntilSetPortAndEverySetPortReopens) {

@@ -67,8 +67,7 @@ public:
     Wz::OSCHelper osc;
 };
 
-/// An unused UDP port on this computer (bound once and released).
-int FreePort();
+using testsupport::FreePort;
 /// True when the port can be bound, so nobody listens on it.
 bool PortIsFree(int port);
 /// The UDP ports this process has sockets bound to.

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Runs the DNS-SD publication test (DnsSd.ServiceFollowsThePort of the given test program)
-# inside private network, mount and host-name namespaces, with a system D-Bus and an Avahi
-# daemon of its own: the computer's own bus, daemon and network are neither used nor touched.
+# Runs a DNS-SD publication test (DnsSd.ServiceFollowsThePort of the given test program, or
+# the test the filter names) inside private network, mount and host-name namespaces, with a
+# system D-Bus and an Avahi daemon of its own: the computer's own bus, daemon and network are
+# neither used nor touched.
 #
-#   dnssd_test.sh TEST_PROGRAM
+#   dnssd_test.sh TEST_PROGRAM [GTEST_FILTER]
 #
 # Exit status: 0 passed, 77 skipped (the reason on the standard output), anything else failed.
 # Only what this machine cannot give (root, the tools, namespaces) is a skip: once those are
@@ -26,11 +27,13 @@ if [ "${1:-}" != "--inside" ]; then
         echo "SKIP: this system does not allow new network, mount and host-name namespaces"
         exit 77
     fi
-    exec unshare -n -m -u --propagation private sh "$0" --inside "$program"
+    exec unshare -n -m -u --propagation private sh "$0" --inside "$program" \
+        "${2:-DnsSd.ServiceFollowsThePort}"
 fi
 
 # ---- Inside the namespaces -----------------------------------------------------------------
 program=$2
+filter=$3
 work=$(mktemp -d)
 dbus_pid=
 avahi_pid=
@@ -85,4 +88,4 @@ if [ "$ready" != yes ]; then
     exit 1
 fi
 
-SORAVEL_DNSSD_INSIDE=Studio "$program" --gtest_filter='DnsSd.ServiceFollowsThePort'
+SORAVEL_DNSSD_INSIDE=Studio "$program" --gtest_filter="$filter"

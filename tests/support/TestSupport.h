@@ -1,8 +1,12 @@
 // Shared test helpers: private temporary folders with HOME, XDG_* and SORAVEL_* pointed
-// into them, and the paths of the built modules.
+// into them, the paths of the built modules, and the independent OSC peers of liblo-tools.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -49,5 +53,69 @@ std::string SoravelModulePath();
 std::string FixtureModulePath(const std::string& name);
 std::string BuildDir();
 std::string SourceDir();
+
+/// An unused UDP port on this computer (bound once and released).
+int FreePort();
+/// Whether a program of that name is on the PATH.
+bool HaveTool(const char* name);
+
+/// Runs this test program's test `filter` in private network, mount and host-name namespaces
+/// with a D-Bus and an Avahi daemon of their own (tests/osc/dnssd_test.sh), where
+/// SORAVEL_DNSSD_INSIDE holds the computer's name, and expects it to pass. The calling test
+/// is skipped when it runs inside itself, or when the namespaces cannot be made (the reason
+/// shown).
+void ExpectPassesInsideDnsSdNamespaces(const std::string& filter);
+
+/// A child process whose standard output comes through a pipe, read line by line.
+class PipedChild {
+public:
+    /// Starts `argv` (argv[0] looked up on the PATH) with `environment` ("NAME=value"
+    /// entries; null: this process's), its standard error into `errorPath` unless that is
+    /// empty.
+    explicit PipedChild(const std::vector<std::string>& argv,
+                        const std::vector<std::string>* environment = nullptr,
+                        const std::string& errorPath = "");
+    /// Kills a child still running, and reaps it.
+    ~PipedChild();
+    PipedChild(const PipedChild&) = delete;
+    PipedChild& operator=(const PipedChild&) = delete;
+
+    /// The next line, after those already taken, that holds `text` (at its start when
+    /// `atStart`); nullopt when the output ends or none comes within the wait.
+    std::optional<std::string> lineWith(const std::string& text, bool atStart, int waitMs);
+    void signal(int number) const;
+    /// Waits for the child to end, killing it (and failing the current test) after
+    /// `limitSeconds`; answers its exit status, 128 + the signal when a signal ended it.
+    int wait(int limitSeconds);
+    /// All the output, once the child has ended (read to its end).
+    const std::string& output();
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_unread;  // read, not yet looked at by lineWith
+    std::string m_all;
+};
+
+/// Waits for a child to end, killing it (and failing the current test) after `limitSeconds`
+/// (0: no limit); answers its exit status, 128 + the signal when a signal ended it.
+int WaitForExit(pid_t pid, int limitSeconds);
+
+/// "oscsend 127.0.0.1 PORT ARGUMENTS"; answers its exit status.
+int OscSend(int port, const std::string& arguments);
+
+/// oscdump on its own port.
+class OscDump {
+public:
+    explicit OscDump(int port);
+    std::string url() const { return "osc.udp://127.0.0.1:" + std::to_string(m_port); }
+    /// The next line that holds " path ", without the time tag before it; "" when none
+    /// comes within the wait.
+    std::string lineWith(const std::string& path, int waitMs = 10000);
+
+private:
+    int m_port;
+    PipedChild m_child;
+};
 
 }  // namespace testsupport
