@@ -17,10 +17,14 @@ public:
 
     /// Any thread: the owner's current program value.
     float GetValue() const;
-    /// The editor's thread: stores the value into the current program, tells the owner's
-    /// editor, then reports the change to the host as automation. The two pointers are
-    /// kept for the Audio Unit API's shape and not used.
+    /// The editor's thread: the owner's ChangeParameter from the editor (stores the value
+    /// into the current program, tells the owner's editor, then reports the change to the
+    /// host as automation). The two pointers are kept for the Audio Unit API's shape and
+    /// not used.
     void SetValue(void* listener, void* sender, float value) const;
+    /// Any thread: a native value of the parameter as the host's 0..1 value, and back.
+    float ToLinear(float native) const;
+    float FromLinear(float normalised) const;
 
     const AudioUnitParameterInfo& ParamInfo() const { return mParamInfo; }
     uint32_t GetParameterID() const { return mParameterID; }

@@ -21,13 +21,15 @@ void CopyText(char* dest, const char* src, size_t maxChars) {
 }
 }  // namespace
 
-OrnuAuBase::OrnuAuBase(audioMasterCallback audioMaster, int numPrograms, ProgramFactory factory)
+OrnuAuBase::OrnuAuBase(audioMasterCallback audioMaster, int numPrograms, ProgramFactory factory,
+                       ParamTable params)
     : AudioEffectX(audioMaster, numPrograms, kNumParams),
+      m_params(params),
       m_programs(new OrnuProgram*[numPrograms]) {
     for (int i = 0; i < numPrograms; ++i) {
         m_programs[i] = factory();
         for (int p = 0; p < kNumParams; ++p)
-            m_programs[i]->SetParameter(p, astParamInfos[p].defaultValue);
+            m_programs[i]->SetParameter(p, m_params[p].defaultValue);
         m_programs[i]->SetName("Defaults");
     }
     m_curProgram.store(0, std::memory_order_relaxed);
@@ -49,13 +51,30 @@ void OrnuAuBase::AddKernels() {
 // ---- parameters and programs ------------------------------------------------------
 
 void OrnuAuBase::setParameter(VstInt32 index, float normalised) {
-    const float native = ParameterValueFromLinear(normalised, index);
-    GetCurrentProgram()->SetParameter(index, native);
-    if (auto* editor = dynamic_cast<OrnuEditor*>(getEditor())) editor->setParameter(index, native);
+    if (index < 0 || index >= kNumParams) return;
+    ChangeParameter(index, ParameterValueFromLinear(normalised, m_params[index]),
+                    ParameterSource::Host);
 }
 
 float OrnuAuBase::getParameter(VstInt32 index) {
-    return ParameterValueToLinear(GetCurrentProgram()->GetParameter(index), index);
+    if (index < 0 || index >= kNumParams) return 0;
+    return ParameterValueToLinear(GetCurrentProgram()->GetParameter(index), m_params[index]);
+}
+
+bool OrnuAuBase::Accepts(ParameterSource source, float native) {
+    return !SideEffectsOf(source).refusesNonFinite || std::isfinite(native);
+}
+
+bool OrnuAuBase::ChangeParameter(int id, float native, ParameterSource source) {
+    if (id < 0 || id >= kNumParams || !Accepts(source, native)) return false;
+    const ParameterSideEffects& effects = SideEffectsOf(source);
+    GetCurrentProgram()->SetParameter(id, native);
+    if (effects.tellsEditor)
+        if (auto* editor = dynamic_cast<OrnuEditor*>(getEditor())) editor->setParameter(id, native);
+    ParameterChanged(id, native, effects);
+    if (effects.automatesHost) SetParameterAutomated(id, native);
+    if (effects.refreshesDisplay) updateDisplay();
+    return true;
 }
 
 void OrnuAuBase::setProgramName(char* name) { GetCurrentProgram()->SetName(name); }
@@ -71,16 +90,16 @@ bool OrnuAuBase::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, ch
 }
 
 void OrnuAuBase::getParameterName(VstInt32 index, char* text) {
-    CopyText(text, astParamInfos[index].name, 15);
+    CopyText(text, m_params[index].name, 15);
 }
 
 void OrnuAuBase::getParameterLabel(VstInt32 index, char* text) {
-    CopyText(text, ParameterUnitLabel(astParamInfos[index].unit), 63);
+    CopyText(text, ParameterUnitLabel(m_params[index].unit), 63);
 }
 
 void OrnuAuBase::getParameterDisplay(VstInt32 index, char* text) {
     const float v = GetCurrentProgram()->GetParameter(index);
-    const uint32_t unit = astParamInfos[index].unit;
+    const uint32_t unit = m_params[index].unit;
 
     auto fromProperty33 = [&]() {
         AudioUnitParameterStringFromValue record;
@@ -131,7 +150,8 @@ bool OrnuAuBase::getVendorString(char* text) {
 }
 
 VstIntPtr OrnuAuBase::SetParameterAutomated(int index, float native) {
-    const float normalised = ParameterValueToLinear(native, index);
+    if (index < 0 || index >= kNumParams) return 0;
+    const float normalised = ParameterValueToLinear(native, m_params[index]);
     if (!m_audioMaster) return 0;
     return callHost(audioMasterAutomate, index, 0, nullptr, normalised);
 }

@@ -8,6 +8,8 @@
 #include "adaptor/AudioUnitTypes.h"
 #include "adaptor/DataToGui.h"
 #include "adaptor/OrnuProgram.h"
+#include "adaptor/ParameterSource.h"
+#include "adaptor/ParameterTable.h"
 #include "platform/vst/AudioEffectX.h"
 
 class AUKernelBase;
@@ -18,10 +20,13 @@ public:
     using PropertyListenerProc = void (*)(void* userData, OrnuAuBase* effect, uint32_t id,
                                           uint32_t scope, uint32_t element);
 
-    OrnuAuBase(audioMasterCallback audioMaster, int numPrograms, ProgramFactory factory);
+    /// params: the effect's parameter table, which outlives the effect.
+    OrnuAuBase(audioMasterCallback audioMaster, int numPrograms, ProgramFactory factory,
+               ParamTable params);
     ~OrnuAuBase() override;
 
     // ---- VST operations (host threads; processReplacing on the audio thread) -------
+    /// Host threads, the audio thread included: ChangeParameter from the host.
     void setParameter(VstInt32 index, float normalised) override;
     float getParameter(VstInt32 index) override;
     void setProgramName(char* name) override;
@@ -52,9 +57,24 @@ public:
     virtual DataToGui* GetDataToGui() const = 0;
 
     void PropertyChanged(uint32_t id, uint32_t scope, uint32_t element);
-    /// Tells the host a native value the caller has already stored; answers the host's result.
+
+    // ---- parameter changes ---------------------------------------------------------
+    /// The one way a parameter changes: stores the native value into the current program,
+    /// then tells whom the source's row of side effects names (adaptor/ParameterSource.h),
+    /// in the row's order. False, with nothing stored and nobody told, for an id outside
+    /// the table or a value the source's row refuses. The thread of the writer (host
+    /// threads, the audio thread included; the editor's; a script's; the OSC server task);
+    /// takes no lock, and a script's writer may hold its script lock or the tracker lock.
+    bool ChangeParameter(int id, float native, ParameterSource source);
+    /// Whether ChangeParameter would take this value from this source.
+    static bool Accepts(ParameterSource source, float native);
+    /// Unlike the VST layer's setParameterAutomated (normalised; stores and tells), this only
+    /// tells the host a native value already stored; answers the host's result.
     VstIntPtr SetParameterAutomated(int index, float native);
     static bool HasVectorUnit();
+
+    /// Any thread: the effect's parameter table.
+    ParamTable ParamInfos() const { return m_params; }
 
     OrnuProgram* GetCurrentProgram() const { return m_programs[m_curProgram.load(std::memory_order_relaxed)]; }
     OrnuProgram* GetProgramAt(int index) const { return m_programs[index]; }
@@ -63,6 +83,10 @@ public:
 protected:
     /// One NewKernel per output channel, in channel order.
     void AddKernels();
+    /// ChangeParameter's hook for what the framework does not know of (the OSC index's port
+    /// and the OSC subscribers), after the editor is told; same threads, no lock held.
+    virtual void ParameterChanged(int /*id*/, float /*native*/,
+                                  const ParameterSideEffects& /*effects*/) {}
 
 private:
     struct PropertyListener {
@@ -71,6 +95,7 @@ private:
         void* userData;
     };
 
+    ParamTable m_params;
     OrnuProgram** m_programs;
     std::vector<AUKernelBase*> m_kernels;
     std::vector<PropertyListener> m_propertyListeners;

@@ -1,7 +1,6 @@
 #include "adaptor/OrnuInstanceTracker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <type_traits>
 
@@ -34,15 +33,16 @@ void OrnuInstanceTracker::RemoveInstance(OrnuAuBase* instance) {
     std::erase(ms_instances, instance);
 }
 
-void OrnuInstanceTracker::SetParameterOnAllByOSCIndex(int oscIndex, int parameter, float value) {
-    // A value that is not finite would make every matching instance's output NaN.
-    if (!ValidParameter(parameter) || !std::isfinite(value)) return;
+bool OrnuInstanceTracker::SetParameterOnAllByOSCIndex(int oscIndex, int parameter, float value) {
+    // Refused before any instance is looked at, so that a refusal does not depend on who
+    // happens to match.
+    if (!ValidParameter(parameter) || !OrnuAuBase::Accepts(ParameterSource::Tracker, value))
+        return false;
     std::lock_guard<Wz::CriticalRegion> lock(ms_criticalSection);
-    for (OrnuAuBase* instance : ms_instances) {
-        if (!Matches(instance, oscIndex)) continue;
-        instance->GetCurrentProgram()->SetParameter(parameter, value);
-        instance->updateDisplay();
-    }
+    for (OrnuAuBase* instance : ms_instances)
+        if (Matches(instance, oscIndex))
+            instance->ChangeParameter(parameter, value, ParameterSource::Tracker);
+    return true;
 }
 
 float OrnuInstanceTracker::GetParameterFromAllByOSCIndex(int oscIndex, int parameter) {

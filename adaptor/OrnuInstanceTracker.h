@@ -20,9 +20,10 @@ public:
     /// Erases every entry equal to instance; the first step of the effect's destruction.
     static void RemoveInstance(OrnuAuBase* instance);
 
-    /// Every match, in list order: program SetParameter (native units), then updateDisplay.
-    /// A parameter outside 0..18, or a value that is not finite, changes nothing.
-    static void SetParameterOnAllByOSCIndex(int oscIndex, int parameter, float value);
+    /// Every match, in list order: its ChangeParameter from the tracker (the program's value
+    /// in native units, then updateDisplay). A parameter outside 0..18, or a value the
+    /// tracker's row refuses (not finite), changes nothing and answers false.
+    static bool SetParameterOnAllByOSCIndex(int oscIndex, int parameter, float value);
     /// The first-added match's current value; 0 when none matches or the parameter is invalid.
     static float GetParameterFromAllByOSCIndex(int oscIndex, int parameter);
     /// Every match: GUI flag number flag becomes 1 if value is non-zero, else 0. A flag

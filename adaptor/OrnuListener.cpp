@@ -8,10 +8,12 @@
 static_assert((OrnuListener::kQueueCapacity & (OrnuListener::kQueueCapacity - 1)) == 0,
               "the ring indexes by masking");
 
-OrnuListener::OrnuListener(Callback callback, void* userData, int count)
+OrnuListener::OrnuListener(Callback callback, void* userData, int count,
+                           std::span<const ParamInfo> rows)
     : m_callback(callback),
       m_userData(userData),
       m_count(count > 0 ? count : 0),
+      m_rows(rows),
       m_objects(size_t(m_count)),
       m_hasObjects(new std::atomic<bool>[size_t(m_count)]),
       m_latest(new std::atomic<float>[size_t(m_count)]),
@@ -30,8 +32,8 @@ OrnuListener::~OrnuListener() = default;
 
 void OrnuListener::Add(long parameterID, void* object) {
     if (parameterID < 0 || parameterID >= m_count) return;
-    if (parameterID < kNumParams) {
-        const ParamInfo& row = astParamInfos[parameterID];
+    if (size_t(parameterID) < m_rows.size()) {
+        const ParamInfo& row = m_rows[size_t(parameterID)];
         if (row.minValue == 0 && row.maxValue == 0 && row.defaultValue == 0) return;
     }
     m_objects[size_t(parameterID)].push_back(object);

@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <thread>
 #include <vector>
+
+#include "adaptor/ParameterTable.h"
 
 class OrnuAuBase;
 
@@ -24,7 +27,9 @@ public:
     /// delivering every parameter's latest value at the next DoCallbacks).
     static constexpr size_t kQueueCapacity = 4096;
 
-    OrnuListener(Callback callback, void* userData, int count);
+    /// count parameters; rows describe the first of them (an editor passes its effect's table).
+    OrnuListener(Callback callback, void* userData, int count,
+                 std::span<const ParamInfo> rows = {});
     ~OrnuListener();
     OrnuListener(const OrnuListener&) = delete;
     OrnuListener& operator=(const OrnuListener&) = delete;
@@ -59,6 +64,7 @@ private:
     Callback m_callback;
     void* m_userData;
     int m_count;
+    std::span<const ParamInfo> m_rows;
     std::vector<std::vector<void*>> m_objects;          // editor's thread only
     std::unique_ptr<std::atomic<bool>[]> m_hasObjects;  // read by Notify on any thread
     std::unique_ptr<std::atomic<float>[]> m_latest;

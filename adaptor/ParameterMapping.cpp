@@ -3,27 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "adaptor/AudioUnitTypes.h"
 #include "adaptor/ParameterTable.h"
-
-namespace {
-const ParamInfo& Row(uint32_t id) { return astParamInfos[id < kNumParams ? id : 0]; }
-}  // namespace
-
-float AUParameterValueFromLinear(float x, const AudioUnitParameter* p) {
-    return ParameterValueFromLinear(x, int(p->mParameterID));
-}
-
-float AUParameterValueToLinear(float v, const AudioUnitParameter* p) {
-    return ParameterValueToLinear(v, int(p->mParameterID));
-}
-
-float ParameterValueFromLinear(float x, int index) {
-    return ParameterValueFromLinear(x, Row(uint32_t(index)));
-}
-
-float ParameterValueToLinear(float v, int index) {
-    return ParameterValueToLinear(v, Row(uint32_t(index)));
-}
 
 float ParameterValueFromLinear(float x, const ParamInfo& row) {
     const float lo = row.minValue, hi = row.maxValue;

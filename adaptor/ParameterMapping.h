@@ -1,15 +1,12 @@
 // Conversion between the host's normalised 0..1 values and native units, and value texts.
 #pragma once
 
-#include "adaptor/AudioUnitTypes.h"
+#include <cstdint>
 
-float AUParameterValueFromLinear(float x, const AudioUnitParameter* p);
-float AUParameterValueToLinear(float v, const AudioUnitParameter* p);
-
-/// The same, addressed by parameter identifier (0..18) or by a table row.
-float ParameterValueFromLinear(float x, int index);
-float ParameterValueToLinear(float v, int index);
 struct ParamInfo;
+
+/// A host's 0..1 value of the parameter that row describes, in native units, and back.
+/// Neither clamps: values outside the range map beyond its ends.
 float ParameterValueFromLinear(float x, const ParamInfo& row);
 float ParameterValueToLinear(float v, const ParamInfo& row);
 

@@ -1,7 +1,9 @@
-// The parameter table the framework reads: one row per parameter identifier.
+// The parameter table the framework reads: one row per parameter identifier. The effect
+// owns the table (its vocabulary) and hands it to the framework as data.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 struct ParamInfo {
     const char* name;
@@ -14,5 +16,6 @@ struct ParamInfo {
 /// The number of parameters: a constant of the framework.
 constexpr int kNumParams = 19;
 
-/// Defined by the effect (its vocabulary); row i describes parameter i.
-extern const ParamInfo astParamInfos[kNumParams];
+/// An effect's table as the framework, the scripts and the OSC server read it: row i
+/// describes parameter i.
+using ParamTable = std::span<const ParamInfo, kNumParams>;

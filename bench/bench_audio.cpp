@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "effect/Chebyshev.h"
+#include "effect/dsp/Chebyshev.h"
 #include "effect/OrnuSoravel.h"
 #include "effect/SoravelParameters.h"
 

@@ -14,21 +14,13 @@
 
 #include <lua.hpp>
 
-#include "bench/BenchEffect.h"
-#include "midi/LuaMIDIEngine.h"
+#include "support/FakeEffect.h"
 
 namespace {
 
 VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
-
-class BenchHelper : public Wz::LuaMIDIHelper {
-public:
-    BenchHelper(ConstructionKey key, OrnuAuBase* effect) : LuaMIDIHelper(key, effect, nullptr) {}
-    void setGUIBoolValue(int, int) override {}
-    bool getGUIBoolValue(int) const override { return false; }
-};
 
 // An engine without folder scripts (every folder points nowhere), then the given script.
 struct Engine {
@@ -40,8 +32,8 @@ struct Engine {
         std::lock_guard<Wz::CriticalRegion> hold(midi.ScriptLock());
         if (!L || luaL_dostring(L, script) != 0) std::fprintf(stderr, "bench_midi: no script\n");
     }
-    BenchEffect effect{HostCallback};
-    Wz::LuaMIDIEngine<BenchHelper> midi;
+    testsupport::FakeEffect effect{HostCallback};
+    testsupport::FakeEngine midi;
 };
 
 // One note-on as a host lays out its list.

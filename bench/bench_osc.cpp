@@ -3,12 +3,6 @@
 // host's setParameter with and without a subscriber.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,8 +12,9 @@
 
 #include <osc/OscOutboundPacketStream.h>
 
-#include "bench/BenchEffect.h"
 #include "osc/OSCHelper.h"
+#include "support/FakeEffect.h"
+#include "support/UdpPeer.h"
 
 namespace {
 
@@ -33,48 +28,14 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, fl
     return 0;
 }
 
-// A UDP socket on 127.0.0.1 with a port of its own.
-class Client {
-public:
-    Client() {
-        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        const int bytes = 1 << 20;
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-    }
-    ~Client() { close(m_fd); }
-    int port() const { return m_port; }
-    std::string url() const { return "osc.udp://127.0.0.1:" + std::to_string(m_port); }
+using Client = testsupport::UdpPeer;
 
-    void send(int to, const osc::OutboundPacketStream& packet) const {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(uint16_t(to));
-        sendto(m_fd, packet.Data(), packet.Size(), 0, reinterpret_cast<sockaddr*>(&address),
-               sizeof address);
-    }
-    bool receive(int waitMs = 5000) const {
-        pollfd ready{m_fd, POLLIN, 0};
-        if (poll(&ready, 1, waitMs) != 1) return false;
-        char data[2048];
-        return recv(m_fd, data, sizeof data, 0) > 0;
-    }
+void Send(const Client& client, int to, const osc::OutboundPacketStream& packet) {
+    client.send(to, packet.Data(), packet.Size());
+}
 
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
-int FreePort() {
-    Client probe;
-    return probe.port();  // released again when the probe closes
+bool Receive(const Client& client, int waitMs = 5000) {
+    return client.receiveRaw(nullptr, std::chrono::milliseconds(waitMs)).has_value();
 }
 
 // One instance's server on a loopback port, without scripts.
@@ -82,17 +43,17 @@ class Server {
 public:
     Server() : m_osc(&m_effect, nullptr) {
         m_osc.CreateTask();
-        m_port = FreePort();
+        m_port = testsupport::FreePort();
         m_osc.SetPort(m_port);
         while (m_osc.ActivePort() != m_port) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Server() { m_osc.DestroyTask(); }
     int port() const { return m_port; }
-    BenchEffect& effect() { return m_effect; }
+    testsupport::FakeEffect& effect() { return m_effect; }
     Wz::OSCHelper& osc() { return m_osc; }
 
 private:
-    BenchEffect m_effect{HostCallback};
+    testsupport::FakeEffect m_effect{HostCallback};
     Wz::OSCHelper m_osc;
     int m_port = 0;
 };
@@ -117,8 +78,8 @@ void BM_GetRoundTrip(benchmark::State& state) {
     std::vector<double> microseconds;
     for (auto _ : state) {
         const auto start = Clock::now();
-        client.send(server.port(), get.stream);
-        if (!client.receive()) {
+        Send(client, server.port(), get.stream);
+        if (!Receive(client)) {
             state.SkipWithError("no reply");
             break;
         }
@@ -146,11 +107,11 @@ void BM_SetThroughput(benchmark::State& state) {
         for (int i = 0; i < burst; ++i) {
             Message set;
             set.stream << osc::BeginMessage("/set") << (i % 18) << float(i) << osc::EndMessage;
-            client.send(server.port(), set.stream);
+            Send(client, server.port(), set.stream);
         }
         sent += burst;
-        client.send(server.port(), get.stream);
-        if (!client.receive()) {
+        Send(client, server.port(), get.stream);
+        if (!Receive(client)) {
             state.SkipWithError("no reply");
             break;
         }
@@ -163,7 +124,7 @@ BENCHMARK(BM_SetThroughput)->Arg(16)->Arg(128)->UseRealTime();
 
 // A host's setParameter without the server: the value stored into the program.
 void BM_SetParameterAlone(benchmark::State& state) {
-    BenchEffect effect(HostCallback);
+    testsupport::FakeEffect effect(HostCallback);
     OrnuProgram* program = effect.GetCurrentProgram();
     float value = 0;
     for (auto _ : state) {
@@ -196,15 +157,15 @@ void BM_SetParameterNotifyOneSubscriber(benchmark::State& state) {
     Message subscribe;
     subscribe.stream << osc::BeginMessage("/registerUpdate") << 0 << subscriber.url().c_str()
                      << "/mix" << osc::EndMessage;
-    subscriber.send(server.port(), subscribe.stream);
+    Send(subscriber, server.port(), subscribe.stream);
     // Subscribed once a change comes back.
     OrnuProgram* program = server.effect().GetCurrentProgram();
     bool subscribed = false;
     for (int attempt = 0; attempt < 1000 && !subscribed; ++attempt) {
         server.osc().NotifySetParam(0, 0.0f);
-        subscribed = subscriber.receive(5);
+        subscribed = Receive(subscriber, 5);
     }
-    while (subscriber.receive(50)) {
+    while (Receive(subscriber, 50)) {
     }
     if (!subscribed) {
         state.SkipWithError("subscription never took effect");
@@ -220,7 +181,7 @@ void BM_SetParameterNotifyOneSubscriber(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         for (int i = 0; i < kBatch; ++i) {
-            if (!subscriber.receive()) {
+            if (!Receive(subscriber)) {
                 state.SkipWithError("notification lost");
                 return;
             }

@@ -1,6 +1,7 @@
 #include "effect/OrnuSoravel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "effect/ScopedFlushDenormals.h"
 #include "effect/SoravelKernel.h"
 #include "effect/SoravelParameters.h"
+#include "osc/OSCBasePort.h"
 
 using namespace soravel;
 
@@ -23,15 +25,16 @@ constexpr const char* kMidiCanDo = "receiveVstMidiEvent";
 /// The parameters whose values property 33 names; "Size" is named by its value strings.
 constexpr int kNamedByProperty33[] = {kMix, kDryMix, kFeedbackPath, kColour, kOscPortOffset};
 
+// The meters' smoothing time, by its bit pattern so that no decimal rounding can move it.
+constexpr float kMeterTime = std::bit_cast<float>(uint32_t(0xBCF5C28Fu));  // −0.03 s
+
 static_assert(kNumFactoryPresets == OrnuSoravel::kNumPrograms);
 }  // namespace
-
-std::atomic<int32_t> g_OSCBasePort{kDefaultOSCBasePort};
 
 // ---- construction ----------------------------------------------------------------
 
 OrnuSoravel::OrnuSoravel(audioMasterCallback audioMaster)
-    : OrnuAuBase(audioMaster, kNumPrograms, OrnuProgramBasic::Factory),
+    : OrnuAuBase(audioMaster, kNumPrograms, OrnuProgramBasic::Factory, astParamInfos),
       m_midi(this, &m_osc),
       m_osc(this, &m_midi) {
     // m_dataToGui is all zero from its initialisers on; the scripts may use it from here.
@@ -84,11 +87,7 @@ const OrnuSoravel::CSoravelKernel& OrnuSoravel::Kernel(size_t channel) const {
 
 OSStatus OrnuSoravel::Initialize() {
     OnMaxSliceChange((unsigned long)getBlockSize());
-    m_preComp = {};
-    m_prevPreComp = {};
-    m_preCompNoInterp = {};
-    m_lfo1Phase = 0.0f;
-    m_lfo2Phase = 0.0f;
+    m_controlRate.Reset();
     g_OSCBasePort.store(GetPrefOSCBasePort(), std::memory_order_relaxed);
     m_osc.CreateTask();
     return noErr;
@@ -136,10 +135,9 @@ void OrnuSoravel::setProgram(VstInt32 index) {
     ApplyPortRule();
 }
 
-void OrnuSoravel::setParameter(VstInt32 index, float normalised) {
-    OrnuAuBase::setParameter(index, normalised);
-    if (index == kOscPortOffset) ApplyPortRule();
-    m_osc.NotifySetParam(index, GetCurrentProgram()->GetParameter(index));
+void OrnuSoravel::ParameterChanged(int id, float native, const ParameterSideEffects& effects) {
+    if (effects.followsPort && id == kOscPortOffset) ApplyPortRule();
+    if (effects.notifiesSubscribers) m_osc.NotifySetParam(id, native);
 }
 
 void OrnuSoravel::ApplyPortRule() {
@@ -155,6 +153,10 @@ void OrnuSoravel::ApplyPortRule() {
 }
 
 VstInt32 OrnuSoravel::processEvents(VstEvents* events) { return m_midi.HandleVstEvents(events); }
+
+OrnuSoravel::SorvLuaMIDIHelper::SorvLuaMIDIHelper(ConstructionKey key, OrnuSoravel* effect,
+                                                  Wz::OSCHelper* osc)
+    : LuaMIDIHelper(key, effect, {Wz::OSCHelper::ScriptFunctions(osc)}) {}
 
 void OrnuSoravel::SorvLuaMIDIHelper::setGUIBoolValue(int index, int value) {
     Effect()->GetDataToGui()->guiBoolValues[index].store(value != 0 ? 1 : 0,
@@ -193,6 +195,32 @@ void OrnuSoravel::processReplacing(float** inputs, float** outputs, VstInt32 fra
             PostRender(n);
         }
         done += n;
+    }
+}
+
+// ---- control rate (host's audio thread) ---------------------------------------------
+
+bool OrnuSoravel::PreRender(unsigned long frames) {
+    const OrnuProgram& program = *GetCurrentProgram();
+    float params[kNumParams];
+    for (int id = 0; id < kNumParams; ++id) params[id] = program.GetParameter(id);
+    float sum = 0.0f;
+    const size_t kernels = GetKernels().size();
+    for (size_t i = 0; i < kernels; ++i) sum += Kernel(i).GetState().envelope;
+    const float delayTime =
+        m_controlRate.PreRender(params, getSampleRate(), sum / float(kernels), frames);
+    m_dataToGui.delayTime.store(delayTime, std::memory_order_relaxed);
+    return true;
+}
+
+void OrnuSoravel::PostRender(unsigned long frames) {
+    m_controlRate.PostRender();
+    const float k = std::exp(float(frames) / (getSampleRate() * kMeterTime));
+    const size_t meters = std::min(GetKernels().size(), size_t(2));
+    for (size_t i = 0; i < meters; ++i) {
+        const float e = Kernel(i).GetState().envelope;
+        std::atomic<float>& meter = m_dataToGui.envelope[i];
+        meter.store(e + (meter.load(std::memory_order_relaxed) - e) * k, std::memory_order_relaxed);
     }
 }
 

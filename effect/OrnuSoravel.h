@@ -10,13 +10,9 @@
 #include "adaptor/OrnuAuBase.h"
 #include "adaptor/ProductVersion.h"
 #include "adaptor/TAUBuffer.h"
-#include "effect/CutoffGlide.h"
+#include "effect/dsp/ControlRate.h"
 #include "midi/LuaMIDIEngine.h"
 #include "osc/OSCHelper.h"
-
-/// The OSC base port shared by every instance: the preference "OSC Base Port", read by
-/// each instance's Initialize; an instance listens on this plus its parameter 18.
-extern std::atomic<int32_t> g_OSCBasePort;
 
 class OrnuSoravel : public OrnuAuBase {
 public:
@@ -25,43 +21,16 @@ public:
     /// The instance's MIDI engine; its scripts' GUI flags live in the effect's DataToGui.
     class SorvLuaMIDIHelper : public Wz::LuaMIDIHelper {
     public:
-        using Wz::LuaMIDIHelper::LuaMIDIHelper;
+        /// The OSC server's script functions are the scripts' too.
+        SorvLuaMIDIHelper(ConstructionKey key, OrnuSoravel* effect, Wz::OSCHelper* osc);
         /// Script threads; every caller has limited index to 0..7.
         void setGUIBoolValue(int index, int value) override;
         bool getGUIBoolValue(int index) const override;
     };
 
-    /// The gains a kernel cross-fades when they change between blocks. Compared
-    /// byte for byte, so it has no padding.
-    struct PreComp {
-        float wet;         // "Mix" × 0.01
-        float dryFilter;   // "Dry Mix" × 0.01: share of the colour-filtered input in the dry path
-        float duckAmount;  // 1 − 10^("Ducking" × −0.05)
-    };
-
-    /// The other block-constant values of the signal path; they change without transition.
-    struct PreCompNoInterp {
-        float innerFeedback;  // taken straight from the stage being overwritten
-        float outerFeedback;  // taken after the output filter
-        float baseRate;       // delay-line stages clocked per sample
-        float spreadRate;     // how much slower channel 1 is clocked
-        float lfo1Depth;      // stages per sample, ≥ 0
-        float lfo1Spread;     // channel 1's LFO 1 phase offset, cycles, 0..1
-        float lfo2Depth;
-        float lfo2Spread;
-        float envelopeCoeff;  // one-pole coefficient of the kernels' envelope followers
-        int32_t delayMask;    // delay-line length − 1 (a power of two)
-    };
-
-    /// The colour filter shared by every kernel: the coefficient set (b then a, which
-    /// the kernels' evaluators point at) followed by the inputs of its design.
-    struct FilterDesign {
-        float b[6];
-        float a[5];
-        float gain;
-        float cutoff;  // fraction of the sample rate
-        float ripple;  // dB, negative
-    };
+    using PreComp = soravel::PreComp;
+    using PreCompNoInterp = soravel::PreCompNoInterp;
+    using FilterDesign = soravel::FilterDesign;
 
     static constexpr int kNumPrograms = 15;
     static constexpr int kNumChannels = 2;
@@ -86,9 +55,6 @@ public:
     /// Host threads. Parameter values are not announced to anyone on a program change;
     /// the OSC port follows the new program's parameter 18.
     void setProgram(VstInt32 index) override;
-    /// Host threads, the audio thread included: stores the value, tells the editor, moves
-    /// the OSC port for parameter 18 and queues a notification for OSC subscribers.
-    void setParameter(VstInt32 index, float normalised) override;
     /// The host's MIDI thread (usually the audio thread): the scripts' callbacks run here.
     VstInt32 processEvents(VstEvents* events) override;
 
@@ -120,24 +86,25 @@ public:
     void OnMaxSliceChange(unsigned long frames);
 
     // ---- control state, read-only (audio thread) -----------------------------------
-    const PreComp& GetPreComp() const { return m_preComp; }
-    const PreComp& GetPrevPreComp() const { return m_prevPreComp; }
-    bool PreCompChanged() const { return m_preCompChanged; }
-    const PreCompNoInterp& GetPreCompNoInterp() const { return m_preCompNoInterp; }
-    const FilterDesign& GetFilterDesign() const { return m_filterDesign; }
-    const soravel::FilterGlide& GetFilterGlide() const { return m_filterGlide; }
-    float Lfo1Phase() const { return m_lfo1Phase; }
-    float Lfo2Phase() const { return m_lfo2Phase; }
+    const PreComp& GetPreComp() const { return m_controlRate.GetPreComp(); }
+    const PreComp& GetPrevPreComp() const { return m_controlRate.GetPrevPreComp(); }
+    bool PreCompChanged() const { return m_controlRate.PreCompChanged(); }
+    const PreCompNoInterp& GetPreCompNoInterp() const { return m_controlRate.GetPreCompNoInterp(); }
+    const FilterDesign& GetFilterDesign() const { return m_controlRate.GetFilterDesign(); }
+    const soravel::FilterGlide& GetFilterGlide() const { return m_controlRate.GetFilterGlide(); }
+    float Lfo1Phase() const { return m_controlRate.Lfo1Phase(); }
+    float Lfo2Phase() const { return m_controlRate.Lfo2Phase(); }
+
+protected:
+    /// After a parameter change (the writer's thread): for the host's changes the OSC port
+    /// follows parameter 18, and OSC subscribers are queued a notification.
+    void ParameterChanged(int id, float native, const ParameterSideEffects& effects) override;
 
 private:
     void LoadFactoryPrograms();
     /// The OSC port follows the current program's parameter 18 (0 switches it off).
     void ApplyPortRule();
     const CSoravelKernel& Kernel(size_t channel) const;
-    /// Designs the colour filter for a cut-off unless it is the one designed already.
-    void DesignFilter(float cutoff);
-    /// Designs the block's pieces: one step towards the target per soravel::kGlidePieceFrames.
-    void PlanFilterGlide(float target, unsigned long frames);
 
     // What the scripts reach lives longer than the engine: declared before it.
     // Written through the pointer handed out by GetDataToGui, also on a const effect.
@@ -148,18 +115,10 @@ private:
     Wz::LuaMIDIEngine<SorvLuaMIDIHelper> m_midi;
     Wz::OSCHelper m_osc;
 
-    // Control-rate members, written by PreRender and read by the kernels on the audio thread.
-    PreComp m_preComp{};
-    PreComp m_prevPreComp{};
-    bool m_preCompChanged = false;
-    PreCompNoInterp m_preCompNoInterp{};
-    float m_lfo1Phase = 0.0f;
-    float m_lfo2Phase = 0.0f;
+    // Written by PreRender and read by the kernels on the audio thread.
+    soravel::ControlRate m_controlRate;
     // Scratch blocks shared by both kernels (they run one after the other). Declared in
     // this order so that m_savedDelay is freed before m_oldOutput.
     TAUBuffer<float> m_oldOutput;
     TAUBuffer<float> m_savedDelay;
-    // A cut-off no computed value equals, so the first block designs the filter.
-    FilterDesign m_filterDesign{{}, {}, 1.0f, -1.0f, -1.0f};
-    soravel::FilterGlide m_filterGlide{};
 };

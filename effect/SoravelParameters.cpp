@@ -3,6 +3,9 @@
 #include <mutex>
 
 #include "adaptor/AudioUnitTypes.h"
+#include "adaptor/ParameterMapping.h"
+
+static_assert(soravel::kNumParamIds == kNumParams, "one identifier per row of the table");
 
 const ParamInfo astParamInfos[kNumParams] = {
     {"Mix", kAudioUnitParameterUnit_Percent, 0, 100, 50},
@@ -25,6 +28,22 @@ const ParamInfo astParamInfos[kNumParams] = {
     {"Env->LFO 1 Spread", kAudioUnitParameterUnit_Generic, -1, 1, 0},
     {"OSC Port Offset", kAudioUnitParameterUnit_Indexed, 0, 100, 0},
 };
+
+namespace {
+const ParamInfo& Row(int id) { return astParamInfos[uint32_t(id) < uint32_t(kNumParams) ? id : 0]; }
+}  // namespace
+
+float ParameterValueFromLinear(float x, int id) { return ParameterValueFromLinear(x, Row(id)); }
+
+float ParameterValueToLinear(float v, int id) { return ParameterValueToLinear(v, Row(id)); }
+
+float AUParameterValueFromLinear(float x, const AudioUnitParameter* p) {
+    return ParameterValueFromLinear(x, int(p->mParameterID));
+}
+
+float AUParameterValueToLinear(float v, const AudioUnitParameter* p) {
+    return ParameterValueToLinear(v, int(p->mParameterID));
+}
 
 namespace soravel {
 

@@ -1,34 +1,25 @@
-// The effect's vocabulary: value names and the factory programs (the parameter table
-// itself is declared by the framework, adaptor/ParameterTable.h).
+// The effect's vocabulary: the parameter table (in the framework's row format,
+// adaptor/ParameterTable.h), value names and the factory programs.
 #pragma once
 
 #include <optional>
 
 #include "adaptor/ParameterTable.h"
+#include "effect/dsp/ParamId.h"
+
+struct AudioUnitParameter;
+
+/// Row i describes parameter i; the effect hands the table to the framework.
+extern const ParamInfo astParamInfos[kNumParams];
+
+/// The host's 0..1 values of the effect's parameters in native units, and back, addressed by
+/// identifier (0..18; anything else is read as 0) or by a record that names one.
+float ParameterValueFromLinear(float x, int id);
+float ParameterValueToLinear(float v, int id);
+float AUParameterValueFromLinear(float x, const AudioUnitParameter* p);
+float AUParameterValueToLinear(float v, const AudioUnitParameter* p);
 
 namespace soravel {
-
-enum ParamId {
-    kMix = 0,
-    kDryMix,
-    kSize,
-    kDelayTime,
-    kSpread,
-    kFeedback,
-    kFeedbackPath,
-    kColour,
-    kLfo1Speed,
-    kLfo1Depth,
-    kLfo1Spread,
-    kLfo2Speed,
-    kLfo2Depth,
-    kLfo2Spread,
-    kDucking,
-    kEnvLfo1Speed,
-    kEnvLfo1Depth,
-    kEnvLfo1Spread,
-    kOscPortOffset,
-};
 
 constexpr int kNumSizeNames = 6;
 extern const char* const kSizeNames[kNumSizeNames];

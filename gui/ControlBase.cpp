@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "adaptor/CAAUParameter.h"
-#include "adaptor/ParameterMapping.h"
 
 namespace Wz {
 
@@ -16,7 +15,7 @@ UIElement* ControlBase::HitTest(const Point& p) {
 }
 
 float ControlBase::NormalisedFromParam(const CAAUParameter& parameter) {
-    return AUParameterValueToLinear(parameter.GetValue(), &parameter);
+    return parameter.ToLinear(parameter.GetValue());
 }
 
 float ControlBase::GetNormalisedAsIntegerValued(const CAAUParameter& parameter, float& n) {
@@ -33,7 +32,7 @@ float ControlBase::GetNormalisedAsIntegerValued(const CAAUParameter& parameter, 
 
 void ControlBase::SetParamFromNormalised(const CAAUParameter& parameter, float& n) const {
     const float value = m_integerValued ? GetNormalisedAsIntegerValued(parameter, n)
-                                        : AUParameterValueFromLinear(n, &parameter);
+                                        : parameter.FromLinear(n);
     parameter.SetValue(nullptr, nullptr, value);
 }
 

@@ -12,7 +12,7 @@ namespace Wz {
 
 ManagerEditor::ManagerEditor(OrnuAuBase* effect)
     : OrnuEditor(effect), m_ornuEffect(effect),
-      m_listener(ListenerCallback, this, int(effect->getNumParams())) {}
+      m_listener(ListenerCallback, this, int(effect->getNumParams()), effect->ParamInfos()) {}
 
 ManagerEditor::~ManagerEditor() { close(); }
 

@@ -24,7 +24,7 @@
 #include "host/PublishedService.h"
 #include "host/RenderCommand.h"
 #include "host/StopSignals.h"
-#include "host/ValidateProcFs.h"
+#include "host/ProcFs.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include "host/InfoCommand.h"
 #include "host/RenderCommand.h"
 #include "host/RunCommand.h"
-#include "host/Validate.h"
+#include "host/validate/Validate.h"
 
 // libdbus (below Avahi's client, used by the plug-in's publication and by run's look-up) is
 // not instrumented: ThreadSanitizer builds cannot see its own locking and report races and

@@ -9,12 +9,12 @@
 
 #include <lua.hpp>
 
-#include "adaptor/ParameterTable.h"
-#include "adaptor/ProductVersion.h"
-#include "editor/FileLoader.h"
-#include "editor/ResourceFolders.h"
+#include "adaptor/OrnuAuBase.h"
+#include "midi/BuildGlobals.h"
 #include "midi/MidiDecoder.h"
 #include "platform/Bundle.h"
+#include "platform/FileLoader.h"
+#include "platform/ResourceFolders.h"
 
 namespace Wz {
 
@@ -28,29 +28,6 @@ constexpr int kNrpnMsbController = 99;
 constexpr int kDataMsbController = 6;
 constexpr int kDataLsbController = 38;
 
-// The flags describe this build: scripts that test isMac must not take a Mac path here.
-struct GlobalFlag {
-    const char* name;
-    bool value;
-};
-constexpr GlobalFlag kPlatformFlags[] = {
-    {"isMac", false}, {"isWin", false}, {"isVST", true}, {"isAU", false}, {"isLinux", true},
-};
-
-using soravel::kDotVersion;
-using soravel::kMajorVersion;
-using soravel::kMinorVersion;
-struct GlobalNumber {
-    const char* name;
-    lua_Number value;
-};
-constexpr GlobalNumber kVersionNumbers[] = {
-    {"majorVersion", kMajorVersion},
-    {"minorVersion", kMinorVersion},
-    {"dotVersion", kDotVersion},
-    {"version", kMajorVersion * 10000 + kMinorVersion * 100 + kDotVersion},
-};
-
 constexpr size_t kParamNameBytes = 100;  // the table's names are ASCII, well below this
 
 const char* ErrorText(lua_State* L) {
@@ -60,10 +37,13 @@ const char* ErrorText(lua_State* L) {
 
 }  // namespace
 
-LuaMIDIHelper::LuaMIDIHelper(ConstructionKey, OrnuAuBase* effect, OSCHelper* osc)
-    : m_effect(effect), m_osc(osc) {}
+LuaMIDIHelper::LuaMIDIHelper(ConstructionKey, OrnuAuBase* effect,
+                             std::initializer_list<ScriptLibrary> libraries)
+    : m_effect(effect), m_libraries(libraries) {}
 
 LuaMIDIHelper::~LuaMIDIHelper() = default;
+
+ParamTable LuaMIDIHelper::ParamInfos() const { return m_effect->ParamInfos(); }
 
 void LuaMIDIHelper::Shutdown() {
     BeginShutdown();
@@ -83,9 +63,10 @@ void LuaMIDIHelper::Shutdown() {
     m_midiReport.Print();
 }
 
-void LuaMIDIHelper::DetachOSC(const OSCHelper* osc) {
+void LuaMIDIHelper::DetachLibrary(const void* context) {
     std::lock_guard<CriticalRegion> hold(m_luaLock);
-    if (m_osc == osc) m_osc = nullptr;
+    for (ScriptLibrary& library : m_libraries)
+        if (library.context == context) library.context = nullptr;
 }
 
 // ---- MIDI ---------------------------------------------------------------------------
@@ -258,9 +239,10 @@ lua_State* LuaMIDIHelper::LuaInit() {
     if (!L) return nullptr;  // no Lua library: reported by the loader, scripting is off
 
     m_paramLookup = std::make_unique<ParamLookup>();
+    const ParamTable params = m_effect->ParamInfos();
     for (int i = 0; i < kNumParams; ++i)
-        m_paramLookup->emplace(std::string(astParamInfos[i].name,
-                                           strnlen(astParamInfos[i].name, kParamNameBytes - 1)),
+        m_paramLookup->emplace(std::string(params[i].name,
+                                           strnlen(params[i].name, kParamNameBytes - 1)),
                                i);
 
     // Protected: outside a protected call an error (even running out of memory) would end
@@ -280,6 +262,7 @@ int LuaMIDIHelper::SetUpState(lua_State* L) {
     auto* self = static_cast<LuaMIDIHelper*>(lua_touserdata(L, 1));
     luaL_openlibs(L);
     for (const ScriptFunction& f : ScriptFunctions()) lua_register(L, f.name, f.function);
+    for (ScriptLibrary& library : self->m_libraries) library.Register(L);
 
     luaL_newmetatable(L, kMetatableTagTimer);
     lua_pop(L, 1);
@@ -291,14 +274,7 @@ int LuaMIDIHelper::SetUpState(lua_State* L) {
     lua_pushlightuserdata(L, self->m_paramLookup.get());
     lua_rawset(L, LUA_REGISTRYINDEX);
 
-    for (const GlobalFlag& g : kPlatformFlags) {
-        lua_pushboolean(L, g.value);
-        lua_setglobal(L, g.name);
-    }
-    for (const GlobalNumber& g : kVersionNumbers) {
-        lua_pushnumber(L, g.value);
-        lua_setglobal(L, g.name);
-    }
+    DefineBuildGlobals(L);
     lua_sethook(L, &LuaMIDIHelper::InterruptHook, LUA_MASKCOUNT, kHookInstructions);
     return 0;
 }
@@ -383,6 +359,10 @@ bool LuaMIDIHelper::IsRemoteCallable(lua_State* L, int index, const char* name) 
     const lua_CFunction function = lua_tocfunction(L, index);
     for (const ScriptFunction& f : ScriptFunctions())
         if (std::strcmp(f.name, name) == 0) return f.function == function;
+    if (const LuaMIDIHelper* helper = getRefCon(L))
+        for (const ScriptLibrary& library : helper->m_libraries)
+            for (const ScriptFunction& f : library.functions)
+                if (std::strcmp(f.name, name) == 0) return f.function == function;
     return false;
 }
 

@@ -27,6 +27,8 @@
 #include "midi/DeferredReport.h"
 #include "midi/MidiBacklog.h"
 #include "midi/ScriptBudget.h"
+#include "adaptor/ParameterTable.h"
+#include "midi/ScriptLibrary.h"
 #include "platform/CriticalRegion.h"
 #include "platform/TimerService.h"
 
@@ -37,7 +39,6 @@ class OrnuAuBase;
 
 namespace Wz {
 
-class OSCHelper;
 template <class Helper>
 class LuaMIDIEngine;
 
@@ -59,8 +60,11 @@ protected:
 
 public:
     /// Interface thread (effect construction). Creates no Lua state. The effect outlives the
-    /// helper; the OSC server, when given, detaches itself (DetachOSC) before it goes.
-    LuaMIDIHelper(ConstructionKey, OrnuAuBase* effect, OSCHelper* osc);
+    /// helper. libraries: further script functions every state defines (the effect's wiring
+    /// hands over the OSC server's); an owner whose context goes first detaches it
+    /// (DetachLibrary) before it goes.
+    LuaMIDIHelper(ConstructionKey, OrnuAuBase* effect,
+                  std::initializer_list<ScriptLibrary> libraries = {});
     /// The engine has stopped everything (Shutdown) before this runs.
     virtual ~LuaMIDIHelper();
     LuaMIDIHelper(const LuaMIDIHelper&) = delete;
@@ -114,15 +118,17 @@ public:
     /// timer procedure, closes the state and prints what the MIDI thread still had to
     /// report. Afterwards no thread is inside the state and none enters it again.
     void Shutdown();
-    /// The OSC server's destruction (interface thread): from now on the scripts do not reach
-    /// osc; waits for a running script.
-    void DetachOSC(const OSCHelper* osc);
+    /// The destruction of a library's context (interface thread): from now on that library's
+    /// functions find no context; waits for a running script.
+    void DetachLibrary(const void* context);
+    /// Any thread: the effect's parameter table.
+    ParamTable ParamInfos() const;
     /// Any thread.
     bool ShuttingDown() const { return m_shuttingDown.load(std::memory_order_acquire); }
     /// The script lock, for the OSC server's own entries into the state.
     CriticalRegion& ScriptLock() { return m_luaLock; }
     /// Caller holds the script lock. True only for a function the scripts defined in Lua,
-    /// or for the system's own script function still bound to name; never for a function
+    /// or for the system's own script function (a library's too) still bound to name; never for a function
     /// of Lua's libraries (dofile, loadstring, require …), so no remote peer chooses a file
     /// for the plug-in to read or run.
     static bool IsRemoteCallable(lua_State* L, int index, const char* name);
@@ -202,11 +208,6 @@ private:
     // created: one made before shutdown began would otherwise loop on unhooked.
     static constexpr int kHookInstructions = 1000;
 
-    struct ScriptFunction {
-        const char* name;
-        int (*function)(lua_State*);
-    };
-
     // Runs the all-events list, then the list stored for number (when byNumber is given).
     void Dispatch(const CallbackList& all, const CallbackMap* byNumber, CallbackKey number,
                   std::initializer_list<int> args);
@@ -245,7 +246,6 @@ private:
     static int lua_getParameterName(lua_State* L);
     static int lua_isParameterUsed(lua_State* L);
     static int lua_getNumParameters(lua_State* L);
-    static int lua_sendOSC(lua_State* L);
     static int lua_setOthersParameter(lua_State* L);
     static int lua_getOthersParameter(lua_State* L);
     static int lua_requestAllNoteOn(lua_State* L);
@@ -270,8 +270,6 @@ private:
     static int lua_getGUIBoolValue(lua_State* L);
     static int lua_setOthersGUIBoolValue(lua_State* L);
     static int lua_getOthersGUIBoolValue(lua_State* L);
-    static int lua_registerOSCPathForParameter(lua_State* L);
-    static int lua_registerOSCPathForParameterNormalized(lua_State* L);
 
     // ---- Timers (LuaScriptFunctions.cpp) -------------------------------------------
     static int requestTimerCallback(lua_State* L, bool periodic);
@@ -281,7 +279,9 @@ private:
     static void OneShotTimerProc(TimerHandle timer, void* user);
 
     OrnuAuBase* m_effect;
-    OSCHelper* m_osc;
+    // Fixed from construction on (the states' closures point at the entries); a context is
+    // cleared under the script lock.
+    std::vector<ScriptLibrary> m_libraries;
     lua_State* m_lua = nullptr;  // written by LuaInit and LuaShutdown under the script lock
     CriticalRegion m_luaLock;
 

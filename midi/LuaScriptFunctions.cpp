@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -17,7 +18,6 @@
 #include "adaptor/ParameterTable.h"
 #include "midi/LuaMIDIHelper.h"
 #include "midi/LuaPrint.h"
-#include "osc/OSCHelper.h"
 #include "platform/UpTime.h"
 
 namespace Wz {
@@ -35,18 +35,27 @@ using Unsigned = std::make_unsigned_t<lua_Integer>;
     __builtin_unreachable();
 }
 
-// A parameter value as a program stores it: a 32-bit float. NaN, the infinities and
-// numbers beyond the float range (which would be stored as infinities) are refused, so
-// that no script can turn the output into NaN; finite values stay unclamped.
-float CheckValue(lua_State* L, int arg) {
+// A parameter value as a program stores it: a 32-bit float. A number beyond the float
+// range would be stored as an infinity: it becomes NaN here, which the script's writers
+// refuse like the infinities; finite values stay unclamped.
+float ValueArgument(lua_State* L, int arg) {
     const lua_Number value = luaL_checknumber(L, arg);
-    if (!(std::fabs(value) <= lua_Number(FLT_MAX))) luaL_error(L, "parameter value not finite");
+    if (!(std::fabs(value) <= lua_Number(FLT_MAX))) return std::numeric_limits<float>::quiet_NaN();
     return float(value);
+}
+
+[[noreturn]] void RaiseNotFinite(lua_State* L) {
+    luaL_error(L, "parameter value not finite");
+    __builtin_unreachable();
+}
+
+const ParamInfo& Row(lua_State* L, int index) {
+    return LuaMIDIHelper::getRefCon(L)->ParamInfos()[size_t(index)];
 }
 
 }  // namespace
 
-std::span<const LuaMIDIHelper::ScriptFunction> LuaMIDIHelper::ScriptFunctions() {
+std::span<const ScriptFunction> LuaMIDIHelper::ScriptFunctions() {
     static const ScriptFunction kFunctions[] = {
         {"print", &LuaPrint},
         {"setParameter", &lua_setParameter},
@@ -57,7 +66,6 @@ std::span<const LuaMIDIHelper::ScriptFunction> LuaMIDIHelper::ScriptFunctions() 
         {"getParameterName", &lua_getParameterName},
         {"isParameterUsed", &lua_isParameterUsed},
         {"getNumParameters", &lua_getNumParameters},
-        {"sendOSC", &lua_sendOSC},
         {"setOthersParameter", &lua_setOthersParameter},
         {"getOthersParameter", &lua_getOthersParameter},
         {"requestAllNoteOn", &lua_requestAllNoteOn},
@@ -82,8 +90,6 @@ std::span<const LuaMIDIHelper::ScriptFunction> LuaMIDIHelper::ScriptFunctions() 
         {"getGUIBoolValue", &lua_getGUIBoolValue},
         {"setOthersGUIBoolValue", &lua_setOthersGUIBoolValue},
         {"getOthersGUIBoolValue", &lua_getOthersGUIBoolValue},
-        {"registerOSCPathForParameter", &lua_registerOSCPathForParameter},
-        {"registerOSCPathForParameterNormalized", &lua_registerOSCPathForParameterNormalized},
     };
     return kFunctions;
 }
@@ -109,11 +115,9 @@ int LuaMIDIHelper::CheckIndicator(lua_State* L, int arg) {
 
 int LuaMIDIHelper::lua_setParameter(lua_State* L) {
     const int index = CheckParameter(L, 1);
-    const float value = CheckValue(L, 2);
-    OrnuAuBase* effect = getRefCon(L)->m_effect;
-    // Straight into the program: no OSC notification, the port does not follow parameter 18.
-    effect->GetCurrentProgram()->SetParameter(index, value);
-    effect->updateDisplay();
+    const float value = ValueArgument(L, 2);
+    if (!getRefCon(L)->m_effect->ChangeParameter(index, value, ParameterSource::Script))
+        RaiseNotFinite(L);
     return 0;
 }
 
@@ -129,19 +133,19 @@ int LuaMIDIHelper::lua_getParameterID(lua_State* L) {
 }
 
 int LuaMIDIHelper::lua_getParameterMinMax(lua_State* L) {
-    const ParamInfo& info = astParamInfos[CheckParameter(L, 1)];
+    const ParamInfo& info = Row(L, CheckParameter(L, 1));
     lua_pushnumber(L, info.minValue);
     lua_pushnumber(L, info.maxValue);
     return 2;
 }
 
 int LuaMIDIHelper::lua_getParameterUnit(lua_State* L) {
-    lua_pushinteger(L, lua_Integer(astParamInfos[CheckParameter(L, 1)].unit));
+    lua_pushinteger(L, lua_Integer(Row(L, CheckParameter(L, 1)).unit));
     return 1;
 }
 
 int LuaMIDIHelper::lua_getParameterName(lua_State* L) {
-    const char* name = astParamInfos[CheckParameter(L, 1)].name;
+    const char* name = Row(L, CheckParameter(L, 1)).name;
     lua_pushlstring(L, name, strnlen(name, kParamNameMaxBytes));
     return 1;
 }
@@ -157,18 +161,14 @@ int LuaMIDIHelper::lua_getNumParameters(lua_State* L) {
     return 1;
 }
 
-// ---- OSC and other instances -----------------------------------------------------------
-
-int LuaMIDIHelper::lua_sendOSC(lua_State* L) {
-    OSCHelper::LuaSendOSC(L);
-    return 0;
-}
+// ---- Other instances ---------------------------------------------------------------------
 
 int LuaMIDIHelper::lua_setOthersParameter(lua_State* L) {
     const int oscIndex = int(lua_tointeger(L, 1));  // not a number: 0
     const int index = CheckParameter(L, 2);
-    const float value = CheckValue(L, 3);
-    OrnuInstanceTracker::SetParameterOnAllByOSCIndex(oscIndex, index, value);
+    const float value = ValueArgument(L, 3);
+    if (!OrnuInstanceTracker::SetParameterOnAllByOSCIndex(oscIndex, index, value))
+        RaiseNotFinite(L);
     return 0;
 }
 
@@ -368,18 +368,6 @@ int LuaMIDIHelper::lua_getOthersGUIBoolValue(lua_State* L) {
     const int index = CheckIndicator(L, 2);
     lua_pushboolean(L, OrnuInstanceTracker::GetGUIBoolValueFromAllByOSCIndex(oscIndex, index) != 0);
     return 1;
-}
-
-// ---- OSC paths -----------------------------------------------------------------------------
-
-int LuaMIDIHelper::lua_registerOSCPathForParameter(lua_State* L) {
-    if (OSCHelper* osc = getRefCon(L)->m_osc) osc->RegisterOSCPathForParameter(L, false);
-    return 0;
-}
-
-int LuaMIDIHelper::lua_registerOSCPathForParameterNormalized(lua_State* L) {
-    if (OSCHelper* osc = getRefCon(L)->m_osc) osc->RegisterOSCPathForParameter(L, true);
-    return 0;
 }
 
 }  // namespace Wz

@@ -30,13 +30,6 @@ int32_t CheckedId(osc::int32 id, const char* outOfRange) {
     return id;
 }
 
-// A value that is not finite would make the whole output NaN (and keep it so while the
-// delay line holds it): refused, whatever parameter it is for. Finite values are stored as
-// they come, also outside the parameter's range.
-float CheckedValue(float value, const char* notFinite) {
-    if (!std::isfinite(value)) throw osc::Exception(notFinite);
-    return value;
-}
 
 // A subscription whose path no notification can carry would be accepted and never heard
 // from: it is refused with the error that building the notification raises.
@@ -138,23 +131,22 @@ bool OSCServer::ApplyRegisteredPath(const osc::ReceivedMessage& m) {
         for (auto it = first; it != last; ++it) lists.push_back(it->second);
     }
     // Every value is read and mapped before any is applied, so a message with a missing,
-    // wrongly typed or non-finite value changes nothing. The mapped value is the one
-    // checked: a normalised path's scale can take a finite value beyond the float range.
+    // wrongly typed or refused value changes nothing. The mapped value is the one checked:
+    // a normalised path's scale can take a finite value beyond the float range.
     std::vector<float> received(lists.front().size());
     osc::ReceivedMessageArgumentStream args = m.ArgumentStream();
     for (float& value : received) args >> value;
     args >> osc::EndMessage;
     std::vector<std::pair<int32_t, float>> stores;
     for (const auto& list : lists)
-        for (std::size_t i = 0; i < received.size(); ++i)
-            stores.emplace_back(list[i].param,
-                                CheckedValue(list[i].scale * received[i] + list[i].offset,
-                                             "parameter value not finite"));
-    OrnuProgram* program = m_effect->GetCurrentProgram();
-    for (const auto& [param, value] : stores) {
-        program->SetParameter(param, value);
-        m_effect->updateDisplay();
-    }
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            const float value = list[i].scale * received[i] + list[i].offset;
+            if (!OrnuAuBase::Accepts(ParameterSource::OscPath, value))
+                throw osc::Exception("parameter value not finite");
+            stores.emplace_back(list[i].param, value);
+        }
+    for (const auto& [param, value] : stores)
+        m_effect->ChangeParameter(param, value, ParameterSource::OscPath);
     return true;
 }
 
@@ -189,12 +181,9 @@ void OSCServer::OnSet(const osc::ReceivedMessage& m) {
     osc::int32 id;
     float value;
     m.ArgumentStream() >> id >> value >> osc::EndMessage;
-    // The program directly, not the effect's setParameter: no notification follows and
-    // parameter 18 does not move the port.
     const int32_t param = CheckedId(id, "parameter id out of range in set");
-    m_effect->GetCurrentProgram()->SetParameter(
-        param, CheckedValue(value, "parameter value not finite in set"));
-    m_effect->updateDisplay();
+    if (!m_effect->ChangeParameter(param, value, ParameterSource::OscSet))
+        throw osc::Exception("parameter value not finite in set");
 }
 
 void OSCServer::OnGet(const osc::ReceivedMessage& m) {
@@ -264,7 +253,7 @@ void OSCServer::OnGetInfo(const osc::ReceivedMessage& m) {
     m.ArgumentStream() >> id >> url >> path >> osc::EndMessage;
     CheckedId(id, "parameter id out of range in getInfo");
     if (!isParameterUsed(id)) throw osc::Exception("parameter id is unused");
-    const ParamInfo& info = astParamInfos[id];
+    const ParamInfo& info = m_effect->ParamInfos()[size_t(id)];
     const std::string name(info.name, strnlen(info.name, kMaxNameBytes));
     OSCReply reply(path);
     reply.Args() << id << info.minValue << info.maxValue << info.defaultValue << name.c_str()

@@ -11,7 +11,7 @@
 namespace Wz {
 
 OSCHelper::OSCHelper(OrnuAuBase* effect, LuaMIDIHelper* midi)
-    : m_midi(midi), m_server(new OSCServer(effect, midi)) {}
+    : m_effect(effect), m_midi(midi), m_server(new OSCServer(effect, midi)) {}
 
 OSCHelper::~OSCHelper() {
     // The tasks first, within their bounded wait: a remote call stuck in a C function holds
@@ -20,7 +20,7 @@ OSCHelper::~OSCHelper() {
     const bool stopped = m_server == nullptr || m_server->DestroyTask();
     // Then the scripts let go of this object (under the script lock, so after any script
     // in progress): none may register a path on a server that is about to go.
-    if (m_midi != nullptr) m_midi->DetachOSC(this);
+    if (m_midi != nullptr) m_midi->DetachLibrary(this);
     // A task that did not stop still uses the server: it is left to that task for good.
     if (stopped) delete m_server;
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "midi/ScriptLibrary.h"
+
 struct lua_State;
 class OrnuAuBase;
 
@@ -30,10 +32,11 @@ public:
     };
 
     /// Interface thread (effect construction). Creates no task and opens no port. The
-    /// effect and the MIDI helper outlive this object.
+    /// effect and the MIDI helper outlive this object; the helper's states should have this
+    /// server's ScriptFunctions.
     OSCHelper(OrnuAuBase* effect, LuaMIDIHelper* midi);
-    /// Interface thread (effect destruction): detaches the MIDI helper's scripts (waiting
-    /// for a running one), DestroyTask, then the tables.
+    /// Interface thread (effect destruction): DestroyTask, then detaches this server from
+    /// the MIDI helper's scripts (waiting for a running one), then the tables.
     ~OSCHelper();
     OSCHelper(const OSCHelper&) = delete;
     OSCHelper& operator=(const OSCHelper&) = delete;
@@ -63,6 +66,10 @@ public:
     void NotifySetParam(int id, float value);
 
     // ---- Script side ---------------------------------------------------------------------
+    /// The script functions of a server (sendOSC, registerOSCPathForParameter and
+    /// registerOSCPathForParameterNormalized) for a script state; without a server (null)
+    /// the paths' registration does nothing.
+    static ScriptLibrary ScriptFunctions(OSCHelper* osc);
     /// Body of registerOSCPathForParameter(Normalized); the MIDI script's thread, under
     /// the script lock (takes the table lock inside it). Raises Lua errors for bad
     /// parameter references.
@@ -76,6 +83,10 @@ public:
     static char* ParseAddress(char* text, int& port);
 
 private:
+    static int LuaRegisterPath(lua_State* L);
+    static int LuaRegisterNormalizedPath(lua_State* L);
+
+    OrnuAuBase* m_effect;   // not owned
     LuaMIDIHelper* m_midi;  // not owned; may be null
     OSCServer* m_server;    // null once it had to be leaked to a detached task
 };

@@ -6,12 +6,34 @@
 
 #include <lua.hpp>
 
+#include "adaptor/OrnuAuBase.h"
 #include "midi/LuaMIDIHelper.h"
 #include "osc/OSCHelper.h"
 #include "osc/OSCReply.h"
 #include "osc/OSCServer.h"
 
 namespace Wz {
+
+ScriptLibrary OSCHelper::ScriptFunctions(OSCHelper* osc) {
+    static const ScriptFunction kFunctions[] = {
+        {"sendOSC", &LuaSendOSC},
+        {"registerOSCPathForParameter", &LuaRegisterPath},
+        {"registerOSCPathForParameterNormalized", &LuaRegisterNormalizedPath},
+    };
+    return {kFunctions, osc};
+}
+
+int OSCHelper::LuaRegisterPath(lua_State* L) {
+    if (auto* osc = static_cast<OSCHelper*>(ScriptLibrary::Context(L)))
+        osc->RegisterOSCPathForParameter(L, false);
+    return 0;
+}
+
+int OSCHelper::LuaRegisterNormalizedPath(lua_State* L) {
+    if (auto* osc = static_cast<OSCHelper*>(ScriptLibrary::Context(L)))
+        osc->RegisterOSCPathForParameter(L, true);
+    return 0;
+}
 
 int OSCHelper::LuaSendOSC(lua_State* L) {
     const int nargs = lua_gettop(L);
@@ -80,7 +102,7 @@ void OSCHelper::RegisterOSCPathForParameter(lua_State* L, bool normalized) {
 
     std::vector<RegisteredPathParam> list;
     for (const int parameter : parameters) {
-        const ParamInfo& info = astParamInfos[parameter];
+        const ParamInfo& info = m_effect->ParamInfos()[size_t(parameter)];
         if (normalized)
             list.push_back({parameter, info.minValue, info.maxValue - info.minValue});
         else

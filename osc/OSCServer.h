@@ -23,7 +23,7 @@
 #include "platform/CriticalRegion.h"
 #include "platform/EventGroup.h"
 #include "platform/Semaphore.h"
-#include "platform/ServicePublisher.h"
+#include "platform/dnssd/ServicePublisher.h"
 #include "platform/Task.h"
 
 namespace Wz {
@@ -55,8 +55,9 @@ public:
     int Port() const { return m_port.load(std::memory_order_relaxed); }
     int ActivePort() const { return m_activePort.load(std::memory_order_relaxed); }
 
-    /// Any thread that sets parameters, the audio thread included; takes only the ring's
-    /// writer lock, around Write.
+    /// Any thread that sets parameters, the audio thread included. Takes the ring's writer
+    /// lock around Write, and then the notification event's mutex inside EventGroup::Set,
+    /// which the notification task holds only briefly while it takes its bits.
     void NotifySetParam(int id, float value);
 
     /// The MIDI script's thread (script lock held): adds one list for the path under the

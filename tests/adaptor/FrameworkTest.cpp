@@ -18,7 +18,7 @@ namespace {
 class BareEffect : public OrnuAuBase {
 public:
     explicit BareEffect(audioMasterCallback master = host::StandardHostCallback)
-        : OrnuAuBase(master, 3, OrnuProgramBasic::Factory) {}
+        : OrnuAuBase(master, 3, OrnuProgramBasic::Factory, astParamInfos) {}
     DataToGui* GetDataToGui() const override { return const_cast<DataToGui*>(&m_data); }
     DataToGui m_data;
 };

@@ -16,6 +16,7 @@
 #include "adaptor/OrnuAuBase.h"
 #include "adaptor/OrnuEditor.h"
 #include "adaptor/OrnuListener.h"
+#include "effect/SoravelParameters.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ public:
 
 class RecordingEffect : public OrnuAuBase {
 public:
-    RecordingEffect() : OrnuAuBase(&HostCallback, 1, &OrnuProgramBasic::Factory) {}
+    RecordingEffect() : OrnuAuBase(&HostCallback, 1, &OrnuProgramBasic::Factory, astParamInfos) {}
     DataToGui* GetDataToGui() const override { return &m_data; }
     void AttachEditor() { setEditor(new RecordingEditor(this)); }
     float Value(int index) const { return GetCurrentProgram()->GetParameter(index); }

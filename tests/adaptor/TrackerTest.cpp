@@ -10,6 +10,7 @@
 
 #include "adaptor/OrnuAuBase.h"
 #include "adaptor/OrnuInstanceTracker.h"
+#include "effect/SoravelParameters.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kMix = 0;
 class TrackedEffect : public OrnuAuBase {
 public:
     explicit TrackedEffect(float oscIndex)
-        : OrnuAuBase(&HostCallback, 1, &OrnuProgramBasic::Factory) {
+        : OrnuAuBase(&HostCallback, 1, &OrnuProgramBasic::Factory, astParamInfos) {
         GetCurrentProgram()->SetParameter(kOSCIndex, oscIndex);
     }
     DataToGui* GetDataToGui() const override { return &m_data; }

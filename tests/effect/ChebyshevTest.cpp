@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "effect/Chebyshev.h"
-#include "effect/Sin01.h"
+#include "effect/dsp/Chebyshev.h"
+#include "platform/math/Sin01.h"
 
 using namespace soravel;
 

@@ -8,6 +8,7 @@
 
 #include "effect/OrnuSoravel.h"
 #include "effect/SoravelKernel.h"
+#include "effect/dsp/ProcessCore.h"
 
 namespace effecttest {
 

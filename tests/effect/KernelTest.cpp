@@ -21,7 +21,7 @@ constexpr float kSaturatedOne = 1.0f - 0.148148149f;  // what the clipper makes 
 /// One kernel's loop on its own, with filters that pass their input unchanged.
 struct Core {
     float identity[11] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-    std::vector<float> line = std::vector<float>(Kernel::kMaxDelayStages, 0.0f);
+    std::vector<float> line = std::vector<float>(soravel::kMaxDelayStages, 0.0f);
     Kernel::KernelState state{};
     ChebyshevEvaluator<5> in{identity}, out{identity};
     OrnuSoravel::PreComp gains{1.0f, 0.0f, 0.0f};  // all wet, nothing ducked
@@ -29,7 +29,7 @@ struct Core {
 
     std::vector<float> Run(const std::vector<float>& input, float rate) {
         std::vector<float> output(input.size());
-        Kernel::ProcessCore(input.data(), output.data(), input.size(), line.data(), state, in, out,
+        soravel::ProcessCore(input.data(), output.data(), input.size(), line.data(), state, in, out,
                             rate, gains, values);
         return output;
     }
@@ -217,13 +217,13 @@ TEST(KernelBlock, AFadeStartsAtTheOldResultAndRampsTowardsTheNew) {
 
     // The new-gains result from the kernel's state before the block, which the
     // pass-through left as it was at construction.
-    std::vector<float> line(Kernel::kMaxDelayStages, 0.0f), fresh(512);
+    std::vector<float> line(soravel::kMaxDelayStages, 0.0f), fresh(512);
     Kernel::KernelState state{};
     ChebyshevEvaluator<5> inFilter(fx.fx->GetFilterDesign().b),
         outFilter(fx.fx->GetFilterDesign().b);
     const float rate =
-        Kernel::ClockRate(0, fx.fx->Lfo1Phase(), fx.fx->Lfo2Phase(), fx.fx->GetPreCompNoInterp());
-    Kernel::ProcessCore(&in[1024], fresh.data(), 512, line.data(), state, inFilter, outFilter, rate,
+        soravel::ClockRate(0, fx.fx->Lfo1Phase(), fx.fx->Lfo2Phase(), fx.fx->GetPreCompNoInterp());
+    soravel::ProcessCore(&in[1024], fresh.data(), 512, line.data(), state, inFilter, outFilter, rate,
                         fx.fx->GetPreComp(), fx.fx->GetPreCompNoInterp());
     for (size_t k = 0; k < 512; ++k) {
         const float w = float(k) * (1.0f / 512.0f);

@@ -70,7 +70,7 @@ bool KernelStateFinite(const Kernel& k) {
     const Kernel::KernelState& s = k.GetState();
     return std::isfinite(s.phase) && s.phase >= 0.0f && s.phase < 1.0f && std::isfinite(s.newest) &&
            std::isfinite(s.previous) && std::isfinite(s.lastInput) && std::isfinite(s.lastOutput) &&
-           std::isfinite(s.envelope) && s.index >= 0 && s.index < Kernel::kMaxDelayStages;
+           std::isfinite(s.envelope) && s.index >= 0 && s.index < soravel::kMaxDelayStages;
 }
 
 struct BadValue {
@@ -240,8 +240,8 @@ TEST(Faults, AClockFasterThanOneStagePerSampleIsLimitedToOne) {
             fx.fx->PreRender(512);
             const OrnuSoravel::PreCompNoInterp& values = fx.fx->GetPreCompNoInterp();
             const float lfo1 = fx.fx->Lfo1Phase(), lfo2 = fx.fx->Lfo2Phase();
-            EXPECT_EQ(Kernel::ClockRate(0, lfo1, lfo2, values), c.rate);
-            EXPECT_EQ(Kernel::ClockRate(1, lfo1, lfo2, values), c.rate);
+            EXPECT_EQ(soravel::ClockRate(0, lfo1, lfo2, values), c.rate);
+            EXPECT_EQ(soravel::ClockRate(1, lfo1, lfo2, values), c.rate);
             EXPECT_TRUE(RenderMaterial(fx, 100, 0.8f));
             EXPECT_TRUE(KernelStateFinite(fx.Kernel(0)));  // the phase stays below 1
             EXPECT_TRUE(KernelStateFinite(fx.Kernel(1)));

@@ -7,10 +7,8 @@
 
 #include <ip/IpEndpointName.h>
 
-#include "adaptor/OrnuAuBase.h"
-#include "midi/LuaMIDIEngine.h"
-#include "osc/OSCHelper.h"
 #include "osc/OSCServer.h"
+#include "support/FakeEffect.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -18,25 +16,6 @@ namespace {
 VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
-
-class FuzzEffect : public OrnuAuBase {
-public:
-    FuzzEffect() : OrnuAuBase(HostCallback, 1, OrnuProgramBasic::Factory) {}
-    DataToGui* GetDataToGui() const override { return const_cast<DataToGui*>(&m_data); }
-
-private:
-    DataToGui m_data;
-};
-
-class FuzzMIDIHelper : public Wz::LuaMIDIHelper {
-public:
-    using LuaMIDIHelper::LuaMIDIHelper;
-    void setGUIBoolValue(int index, int value) override { m_flags[index] = value != 0; }
-    bool getGUIBoolValue(int index) const override { return m_flags[index]; }
-
-private:
-    bool m_flags[8] = {};
-};
 
 // Functions a packet may reach; none of them loops or blocks.
 const char kScript[] = R"lua(
@@ -53,8 +32,8 @@ end
 
 struct Target {
     testsupport::IsolatedEnvironment env;
-    FuzzEffect effect;
-    Wz::LuaMIDIEngine<FuzzMIDIHelper> midi{&effect, nullptr};
+    testsupport::FakeEffect effect{HostCallback};
+    testsupport::FakeEngine midi{&effect};
     Wz::OSCServer server{&effect, &midi};
 
     Target() {

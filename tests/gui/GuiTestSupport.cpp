@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "host/ValidateProcFs.h"
+#include "host/ProcFs.h"
 #include "support/XvfbServer.h"
 
 extern char** environ;

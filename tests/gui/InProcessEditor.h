@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adaptor/OrnuAuBase.h"
+#include "effect/SoravelParameters.h"
 #include "gui/Manager.h"
 #include "gui/ManagerEditor.h"
 
@@ -75,7 +76,7 @@ private:
 class InProcessEffect : public OrnuAuBase {
 public:
     explicit InProcessEffect(InProcessEditor::Build build = nullptr)
-        : OrnuAuBase(RecordingHostCallback, 1, OrnuProgramBasic::Factory) {
+        : OrnuAuBase(RecordingHostCallback, 1, OrnuProgramBasic::Factory, astParamInfos) {
         setEditor(new InProcessEditor(this, build));
     }
     DataToGui* GetDataToGui() const override { return const_cast<DataToGui*>(&m_data); }

@@ -101,7 +101,7 @@ TEST(LuaLibraryMissing, ChildBody) {
 
     for (int instance = 0; instance < 2; ++instance) {
         miditest::TestEffect effect;
-        miditest::TestEngine helper(effect);
+        miditest::TestEngine helper(&effect);
         EXPECT_EQ(helper.LuaInit(), nullptr);
         EXPECT_EQ(helper.LuaInit(), nullptr);
         EXPECT_EQ(helper.HandleVstEvents(miditest::EventList().Midi(0x90, 60, 1).Get()), 1);

@@ -177,7 +177,7 @@ TEST_F(MidiDispatch, NothingRunsOnceShutdownHasBegun) {
 
 TEST_F(MidiDispatch, WithoutAStateEventsAreIgnored) {
     miditest::TestEffect effect;
-    miditest::TestEngine helper(effect);  // LuaInit never called
+    miditest::TestEngine helper(&effect);  // LuaInit never called
     EXPECT_EQ(helper.HandleVstEvents(EventList().Midi(0x90, 60, 1).Midi(0xB0, 6, 1).Get()), 1);
 }
 

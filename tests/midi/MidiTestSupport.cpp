@@ -13,15 +13,7 @@
 
 namespace miditest {
 
-TestEffect::TestEffect() : OrnuAuBase(host::StandardHostCallback, 1, &OrnuProgramBasic::Factory) {}
-
-void TestHelper::setGUIBoolValue(int index, int value) {
-    m_owner.GetDataToGui()->guiBoolValues[index].store(value != 0 ? 1 : 0);
-}
-
-bool TestHelper::getGUIBoolValue(int index) const {
-    return m_owner.GetDataToGui()->guiBoolValues[index].load() != 0;
-}
+TestEffect::TestEffect() : FakeEffect(host::StandardHostCallback) {}
 
 // ---- EventList ---------------------------------------------------------------------------
 
@@ -152,14 +144,14 @@ std::string ScriptingTest::WriteLocalScript(const std::string& name, const std::
     return path;
 }
 
-TestHelper& ScriptingTest::Start() {
+testsupport::FakeMIDIHelper& ScriptingTest::Start() {
     m_effect = std::make_unique<TestEffect>();
-    m_helper = std::make_unique<TestEngine>(*m_effect);
+    m_helper = std::make_unique<TestEngine>(m_effect.get());
     EXPECT_NE(m_helper->LuaInit(), nullptr);
     return *m_helper;
 }
 
-TestHelper& ScriptingTest::StartWith(const std::string& text) {
+testsupport::FakeMIDIHelper& ScriptingTest::StartWith(const std::string& text) {
     WriteUserScript("test.lua", std::string(kRecorder) + text);
     return Start();
 }

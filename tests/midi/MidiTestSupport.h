@@ -12,35 +12,19 @@
 
 #include <gtest/gtest.h>
 
-#include "adaptor/OrnuAuBase.h"
-#include "midi/LuaMIDIEngine.h"
 #include "platform/vst/AEffect.h"
+#include "support/FakeEffect.h"
 #include "support/TestSupport.h"
 
 namespace miditest {
 
-class TestEffect : public OrnuAuBase {
+/// One program, the host the tests' callback log records.
+class TestEffect : public testsupport::FakeEffect {
 public:
     TestEffect();
-    DataToGui* GetDataToGui() const override { return &m_data; }
-
-private:
-    mutable DataToGui m_data;
 };
 
-/// Keeps the GUI flags in the effect's record, as the effect's own engine does.
-class TestHelper : public Wz::LuaMIDIHelper {
-public:
-    TestHelper(ConstructionKey key, TestEffect& effect)
-        : LuaMIDIHelper(key, &effect, nullptr), m_owner(effect) {}
-    void setGUIBoolValue(int index, int value) override;
-    bool getGUIBoolValue(int index) const override;
-
-private:
-    TestEffect& m_owner;
-};
-
-using TestEngine = Wz::LuaMIDIEngine<TestHelper>;
+using TestEngine = testsupport::FakeEngine;
 
 /// A host's event list: MIDI events (3 bytes each) and, where asked, other entries.
 class EventList {
@@ -90,9 +74,9 @@ protected:
     std::string WriteUserScript(const std::string& name, const std::string& text);
     std::string WriteLocalScript(const std::string& name, const std::string& text);
     /// Constructs the effect and the engine and runs LuaInit.
-    TestHelper& Start();
+    testsupport::FakeMIDIHelper& Start();
     /// Start() with kRecorder and text as the only user script.
-    TestHelper& StartWith(const std::string& text);
+    testsupport::FakeMIDIHelper& StartWith(const std::string& text);
     void Stop();
 
     testsupport::IsolatedEnvironment m_env;

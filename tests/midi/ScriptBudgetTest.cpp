@@ -222,7 +222,7 @@ end
 function startCounting() requestPeriodicCallback(0.01, function() ticks = (ticks or 0) + 1 end) end
 )lua");
     miditest::TestEffect otherEffect;
-    miditest::TestEngine other(otherEffect);
+    miditest::TestEngine other(&otherEffect);
     ASSERT_NE(other.LuaInit(), nullptr);
     testing::internal::CaptureStdout();
     Eval(*m_helper, "startLooping()");

@@ -9,6 +9,7 @@
 
 #include "adaptor/AudioUnitTypes.h"
 #include "adaptor/OrnuInstanceTracker.h"
+#include "effect/SoravelParameters.h"
 #include "host/PluginLoader.h"
 #include "midi/MidiTestSupport.h"
 

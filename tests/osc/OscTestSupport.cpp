@@ -70,10 +70,7 @@ function block(seconds) os.execute("sleep " .. seconds) end
 
 // ---- Instance ---------------------------------------------------------------------------
 
-TestEffect::TestEffect() : OrnuAuBase(host::StandardHostCallback, 2, OrnuProgramBasic::Factory) {
-    for (int id = 0; id < kNumParams; ++id)
-        GetCurrentProgram()->SetParameter(id, astParamInfos[id].defaultValue);
-}
+TestEffect::TestEffect() : FakeEffect(host::StandardHostCallback, 2) {}
 
 Instance::Instance(bool withMidi)
     : midi(withMidi ? std::make_unique<Wz::LuaMIDIEngine<TestMIDIHelper>>(&effect, &osc) : nullptr),
@@ -203,47 +200,6 @@ Packet Decode(const char* data, std::size_t size) {
         DecodeMessage(osc::ReceivedMessage(received), packet);
     }
     return packet;
-}
-
-Peer::Peer() {
-    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    // Bursts of replies (/getAll, notifications) must not be dropped by a small buffer.
-    const int bytes = 1 << 20;
-    setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-}
-
-Peer::~Peer() { close(m_fd); }
-
-std::string Peer::url() const { return "osc.udp://127.0.0.1:" + std::to_string(m_port); }
-
-void Peer::send(int toPort, const char* data, std::size_t size) const {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(uint16_t(toPort));
-    sendto(m_fd, data, size, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-}
-
-std::optional<std::vector<char>> Peer::receiveRaw(uint16_t* sourcePort,
-                                                  std::chrono::milliseconds wait) const {
-    pollfd ready{m_fd, POLLIN, 0};
-    if (poll(&ready, 1, int(wait.count())) != 1) return std::nullopt;
-    std::vector<char> data(65536);
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    const ssize_t size =
-        recvfrom(m_fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (size < 0) return std::nullopt;
-    data.resize(std::size_t(size));
-    if (sourcePort) *sourcePort = ntohs(from.sin_port);
-    return data;
 }
 
 Packet Peer::receive() const {

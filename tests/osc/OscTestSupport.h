@@ -14,35 +14,21 @@
 
 #include <osc/OscOutboundPacketStream.h>
 
-#include "adaptor/DataToGui.h"
-#include "adaptor/OrnuAuBase.h"
-#include "midi/LuaMIDIEngine.h"
 #include "osc/OSCHelper.h"
+#include "support/FakeEffect.h"
 #include "support/TestSupport.h"
 
 namespace osctest {
 
 constexpr auto kPatience = std::chrono::seconds(10);  // for things that do happen
 
-class TestEffect : public OrnuAuBase {
+/// Two programs, so that a program change can be tried.
+class TestEffect : public testsupport::FakeEffect {
 public:
     TestEffect();
-    DataToGui* GetDataToGui() const override { return const_cast<DataToGui*>(&m_data); }
-    float value(int id) const { return GetCurrentProgram()->GetParameter(id); }
-
-private:
-    DataToGui m_data;
 };
 
-class TestMIDIHelper : public Wz::LuaMIDIHelper {
-public:
-    using LuaMIDIHelper::LuaMIDIHelper;
-    void setGUIBoolValue(int index, int value) override { m_flags[index] = value != 0; }
-    bool getGUIBoolValue(int index) const override { return m_flags[index]; }
-
-private:
-    bool m_flags[8] = {};
-};
+using TestMIDIHelper = testsupport::FakeMIDIHelper;
 
 /// The script the instances run: functions for /exec and /call, note callbacks that
 /// remember the last note, and wrappers around the OSC script functions.
@@ -119,23 +105,17 @@ private:
     osc::OutboundPacketStream m_stream;
 };
 
-/// A UDP socket on 127.0.0.1 with a port of its own.
-class Peer {
+/// A UDP peer that speaks OSC.
+class Peer : public testsupport::UdpPeer {
 public:
-    Peer();
-    ~Peer();
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    int port() const { return m_port; }
-    /// "osc.udp://127.0.0.1:PORT".
-    std::string url() const;
-    void send(int toPort, const char* data, std::size_t size) const;
+    using UdpPeer::send;
     void send(int toPort, const Out& message) const { send(toPort, message.data(), message.size()); }
     /// The next datagram, waiting up to `wait`.
     std::optional<std::vector<char>> receiveRaw(
         uint16_t* sourcePort = nullptr,
-        std::chrono::milliseconds wait = std::chrono::milliseconds(kPatience)) const;
+        std::chrono::milliseconds wait = std::chrono::milliseconds(kPatience)) const {
+        return UdpPeer::receiveRaw(sourcePort, wait);
+    }
     /// The next datagram decoded; fails the test when none comes or it is not OSC.
     Packet receive() const;
     /// A /get round trip through this peer, so that everything the server received from us
@@ -144,10 +124,6 @@ public:
     /// Asks again until the server answers (a socket being reopened drops what arrives
     /// meanwhile); false when it never does within kPatience.
     bool answers(int serverPort) const;
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
 };
 
 Packet Decode(const char* data, std::size_t size);

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/FileLoader.h"
-#include "editor/ResourceFolders.h"
+#include "platform/FileLoader.h"
+#include "platform/ResourceFolders.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,13 +1,10 @@
 #include "support/TestSupport.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,49 +48,14 @@ std::string TempDir::mkdir(const std::string& relative) const {
     return p.string();
 }
 
-namespace {
-const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                  "SORAVEL_LOCAL_DATA", "SORAVEL_SYSTEM_DATA"};
-}
-
-struct IsolatedEnvironment::Saved {
-    std::map<std::string, std::optional<std::string>> values;
-};
-
-IsolatedEnvironment::IsolatedEnvironment() : m_saved(new Saved) {
-    for (const char* name : kVariables) {
-        const char* v = getenv(name);
-        m_saved->values[name] = v ? std::optional<std::string>(v) : std::nullopt;
-    }
-    for (const std::string& d : {configHome(), dataHome(), localData(), systemData()})
-        fs::create_directories(d);
-    setenv("HOME", m_dir.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
-    setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
-    setenv("SORAVEL_LOCAL_DATA", localData().c_str(), 1);
-    setenv("SORAVEL_SYSTEM_DATA", systemData().c_str(), 1);
-}
-
-IsolatedEnvironment::~IsolatedEnvironment() {
-    for (auto& [name, value] : m_saved->values) {
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-    delete m_saved;
-}
-
 std::string IsolatedEnvironment::userScripts() const {
-    std::string p = dataHome() + "/Brannoch/Soravel/Scripts";
-    fs::create_directories(p);
-    return p;
+    fs::create_directories(m_home.userScripts());
+    return m_home.userScripts();
 }
 
 std::string IsolatedEnvironment::localScripts() const {
-    std::string p = localData() + "/Brannoch/Soravel/Scripts";
-    fs::create_directories(p);
-    return p;
+    fs::create_directories(m_home.localScripts());
+    return m_home.localScripts();
 }
 
 std::string BuildDir() { return SORAVEL_BUILD_DIR; }
@@ -101,18 +63,6 @@ std::string SourceDir() { return SORAVEL_SOURCE_DIR; }
 std::string SoravelModulePath() { return BuildDir() + "/Soravel/Soravel.so"; }
 std::string FixtureModulePath(const std::string& name) {
     return BuildDir() + "/fixtures/" + name + "/" + name + ".so";
-}
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 bool HaveTool(const char* name) {

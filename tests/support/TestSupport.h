@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/validate/PrivateHome.h"
+#include "support/UdpPeer.h"
+
 namespace testsupport {
 
 /// A fresh folder under the system's temporary folder, removed on destruction.
@@ -26,25 +29,22 @@ private:
     std::string m_path;
 };
 
-/// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, SORAVEL_LOCAL_DATA and SORAVEL_SYSTEM_DATA
-/// into a private folder for the life of the object, and restores them afterwards.
+/// The plug-in's private home (host/validate/PrivateHome.h) in a fresh temporary folder,
+/// for the life of the object.
 class IsolatedEnvironment {
 public:
-    IsolatedEnvironment();
-    ~IsolatedEnvironment();
     const TempDir& dir() const { return m_dir; }
-    std::string configHome() const { return m_dir.path() + "/config"; }
-    std::string dataHome() const { return m_dir.path() + "/data"; }
-    std::string localData() const { return m_dir.path() + "/local"; }
-    std::string systemData() const { return m_dir.path() + "/system"; }
+    std::string configHome() const { return m_home.configHome(); }
+    std::string dataHome() const { return m_home.dataHome(); }
+    std::string localData() const { return m_home.localData(); }
+    std::string systemData() const { return m_home.systemData(); }
     /// The user-domain scripts folder, created.
     std::string userScripts() const;
     std::string localScripts() const;
 
 private:
     TempDir m_dir;
-    struct Saved;
-    Saved* m_saved;
+    host::PrivateHome m_home{m_dir.path()};
 };
 
 /// The built plug-in module, Soravel/Soravel.so in the build tree.
@@ -54,8 +54,6 @@ std::string FixtureModulePath(const std::string& name);
 std::string BuildDir();
 std::string SourceDir();
 
-/// An unused UDP port on this computer (bound once and released).
-int FreePort();
 /// Whether a program of that name is on the PATH.
 bool HaveTool(const char* name);
 

@@ -3,7 +3,7 @@
 // modules it loads bind to them; they count on a thread only between Begin and End.
 #pragma once
 
-#include "host/Validate.h"
+#include "host/validate/Validate.h"
 
 namespace validationtest {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Validate.h"
+#include "host/validate/Validate.h"
 #include "support/TestSupport.h"
 
 namespace {

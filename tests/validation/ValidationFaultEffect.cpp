@@ -13,6 +13,7 @@
 
 #include "adaptor/AUKernelBase.h"
 #include "adaptor/OrnuAuBase.h"
+#include "effect/SoravelParameters.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ private:
 class ValidationFaultEffect : public OrnuAuBase {
 public:
     explicit ValidationFaultEffect(audioMasterCallback audioMaster)
-        : OrnuAuBase(audioMaster, 2, OrnuProgramBasic::Factory), m_fault(FaultFromEnvironment()) {
+        : OrnuAuBase(audioMaster, 2, OrnuProgramBasic::Factory, astParamInfos), m_fault(FaultFromEnvironment()) {
         setNumInputs(2);
         setNumOutputs(2);
         setUniqueID(FourCC("VaFe"));

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/PluginLoader.h"
-#include "host/Validate.h"
+#include "host/validate/Validate.h"
 #include "support/TestSupport.h"
 
 #ifdef SORAVEL_VALIDATION_INTERPOSER
