@@ -15,6 +15,7 @@
 #include <lua.hpp>
 
 #include "support/FakeEffect.h"
+#include "support/FakeMIDIHelper.h"
 
 namespace {
 

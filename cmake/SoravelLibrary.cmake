@@ -45,14 +45,20 @@ function(soravel_library target folder)
   endif()
 endfunction()
 
-# soravel_lookup(VAR KEY "KEY=a b c" ...): VAR becomes the list a;b;c of KEY's entry, or
-# stays empty when no entry names KEY. For the build files' tables of what links what.
-function(soravel_lookup var key)
-  set(found "")
-  foreach(entry ${ARGN})
+# soravel_lookup(VAR KEY TABLE [DEFAULT item...]): VAR becomes the list a;b;c of the entry
+# "KEY=a b c" of the list variable TABLE, else the DEFAULT; without either the
+# configuration stops, naming the table to add KEY to. For the build files' tables of what
+# links what.
+function(soravel_lookup var key table)
+  cmake_parse_arguments(LOOKUP "" "" "DEFAULT" ${ARGN})
+  set(found ${LOOKUP_DEFAULT})
+  foreach(entry ${${table}})
     if(entry MATCHES "^${key}=(.*)$")
       separate_arguments(found UNIX_COMMAND "${CMAKE_MATCH_1}")
     endif()
   endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: ${table} has no entry for ${key}")
+  endif()
   set(${var} "${found}" PARENT_SCOPE)
 endfunction()

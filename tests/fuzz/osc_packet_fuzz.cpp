@@ -9,6 +9,7 @@
 
 #include "osc/OSCServer.h"
 #include "support/FakeEffect.h"
+#include "support/FakeMIDIHelper.h"
 #include "support/TestSupport.h"
 
 namespace {

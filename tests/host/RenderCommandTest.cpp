@@ -11,11 +11,7 @@
 
 namespace {
 
-using hosttest::Audio;
-using hosttest::HostRun;
-using hosttest::ReadAudio;
-using hosttest::RunHost;
-using hosttest::WriteWav;
+using namespace hosttest;
 namespace fs = std::filesystem;
 
 constexpr int kRate = 48000;

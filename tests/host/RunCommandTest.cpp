@@ -18,11 +18,7 @@
 
 namespace {
 
-using hosttest::Audio;
-using hosttest::HostRun;
-using hosttest::LiveHost;
-using hosttest::ReadAudio;
-using hosttest::WriteWav;
+using namespace hosttest;
 using testsupport::FreePort;
 using testsupport::HaveTool;
 using testsupport::OscDump;

@@ -14,6 +14,7 @@
 
 #include "platform/vst/AEffect.h"
 #include "support/FakeEffect.h"
+#include "support/FakeMIDIHelper.h"
 #include "support/TestSupport.h"
 
 namespace miditest {

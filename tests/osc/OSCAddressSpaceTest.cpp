@@ -150,12 +150,7 @@ TEST_F(AddressSpace, UnknownAddressesAreIgnoredQuietly) {
 TEST_F(AddressSpace, BadArgumentsPrintTheErrorAndChangeNothing) {
     const std::string url = peer.url();
     const char* u = url.c_str();
-    struct Case {
-        std::function<void(Out&)> args;
-        const char* address;
-        const char* error;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RefusedMessage> cases = {
         {[](Out& o) { o << 3 << 1; }, "/set", "wrong argument type"},
         {[](Out& o) { o << 3 << 0.5; }, "/set", "wrong argument type"},  // a double
         {[](Out& o) { o << 3; }, "/set", "missing argument"},
@@ -189,16 +184,7 @@ TEST_F(AddressSpace, BadArgumentsPrintTheErrorAndChangeNothing) {
         {[](Out& o) { o << 60.0f << 1.0f; }, "/startNote", "wrong argument type"},
         {[](Out& o) { o << 60; }, "/stopNote", "missing argument"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.address) + ": " + c.error);
-        StdoutCapture out;
-        Out message(c.address);
-        c.args(message);
-        peer.send(port, message.end());
-        peer.sync(port);
-        EXPECT_EQ(out.text(),
-                  std::string("error while parsing message: ") + c.address + ": " + c.error + "\n");
-    }
+    ExpectEachRefused(peer, port, cases);
     for (int id = 0; id < kNumParams; ++id)
         EXPECT_EQ(instance.effect.value(id), astParamInfos[id].defaultValue) << id;
 }

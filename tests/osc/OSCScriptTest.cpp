@@ -101,13 +101,8 @@ TEST_F(Scripts, ExecChangesTheScriptsState) {
 
 TEST_F(Scripts, ScriptErrorsAndRefusedFunctions) {
     const std::string url = peer.url();
-    struct Case {
-        std::function<void(Out&)> args;
-        const char* address;
-        const char* error;
-    };
     const char* u = url.c_str();
-    const std::vector<Case> cases = {
+    const std::vector<RefusedMessage> cases = {
         {[u](Out& o) { o << "numberTextBool" << u << "/r"; }, "/call",
          "unhandled argument type return from call"},
         {[u](Out& o) { o << "fails" << u << "/r"; }, "/call", "failed to exec function"},
@@ -130,15 +125,7 @@ TEST_F(Scripts, ScriptErrorsAndRefusedFunctions) {
          "/exec", "failed to exec function"},
     };
     exec("setFlag", {"flag"});
-    for (const Case& c : cases) {
-        StdoutCapture out;
-        Out message(c.address);
-        c.args(message);
-        peer.send(port, message.end());
-        peer.sync(port);
-        EXPECT_EQ(out.text(),
-                  std::string("error while parsing message: ") + c.address + ": " + c.error + "\n");
-    }
+    ExpectEachRefused(peer, port, cases);
     EXPECT_EQ(instance.effect.value(soravel::kMix), astParamInfos[soravel::kMix].defaultValue);
     // The state is unharmed: the stack is balanced and the script still answers.
     Out get("/call");

@@ -19,6 +19,11 @@ protected:
     void subscribe(const Peer& who, int id, const char* path, const char* address = "/registerUpdate") {
         who.send(port, (Out(address) << id << who.url().c_str() << path).end());
     }
+    // Everything both peers sent before has been handled.
+    void sync(const Peer& other) {
+        peer.sync(port);
+        other.sync(port);
+    }
     // What the effect's setParameter does after storing the value.
     void hostChange(int id, float value) {
         instance.effect.GetCurrentProgram()->SetParameter(id, value);
@@ -37,8 +42,7 @@ TEST_F(Subscriptions, EverySubscriberHearsEachChangeInSubscriptionOrder) {
     subscribe(peer, soravel::kMix, "/first");
     subscribe(other, soravel::kMix, "/other");
     subscribe(peer, soravel::kMix, "/second");
-    peer.sync(port);
-    other.sync(port);
+    sync(other);
 
     hostChange(soravel::kMix, 12.0f);
     hostChange(soravel::kMix, 13.0f);
@@ -94,8 +98,7 @@ TEST_F(Subscriptions, UnregisterRemovesOnlyTheEqualEntry) {
     subscribe(other, soravel::kColour, "/a");
     subscribe(peer, soravel::kColour, "/b", "/unregisterUpdate");  // not registered: no effect
     subscribe(other, soravel::kColour, "/a", "/unregisterUpdate");
-    peer.sync(port);
-    other.sync(port);
+    sync(other);
     hostChange(soravel::kColour, 0.5f);
     EXPECT_EQ(peer.receive().address, "/a");
     other.send(port, (Out("/getNumParameters") << other.url().c_str() << "/n").end());
@@ -107,8 +110,7 @@ TEST_F(Subscriptions, GetAllRegisteredAnswersEveryEntryInIdOrder) {
     subscribe(other, soravel::kFeedback, "/f2");
     subscribe(peer, soravel::kFeedback, "/f1");
     subscribe(peer, soravel::kMix, "/m");
-    peer.sync(port);
-    other.sync(port);
+    sync(other);
     instance.effect.GetCurrentProgram()->SetParameter(soravel::kMix, 21.0f);
     instance.effect.GetCurrentProgram()->SetParameter(soravel::kFeedback, 22.0f);
 

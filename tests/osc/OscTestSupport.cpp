@@ -202,6 +202,19 @@ Packet Decode(const char* data, std::size_t size) {
     return packet;
 }
 
+void ExpectEachRefused(const Peer& peer, int port, const std::vector<RefusedMessage>& messages) {
+    for (const RefusedMessage& m : messages) {
+        SCOPED_TRACE(std::string(m.address) + ": " + m.error);
+        StdoutCapture out;
+        Out message(m.address);
+        m.args(message);
+        peer.send(port, message.end());
+        peer.sync(port);
+        EXPECT_EQ(out.text(),
+                  std::string("error while parsing message: ") + m.address + ": " + m.error + "\n");
+    }
+}
+
 Packet Peer::receive() const {
     uint16_t source = 0;
     const auto data = receiveRaw(&source);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include "osc/OSCHelper.h"
 #include "support/FakeEffect.h"
+#include "support/FakeMIDIHelper.h"
 #include "support/TestSupport.h"
 
 namespace osctest {
@@ -127,6 +129,17 @@ public:
 };
 
 Packet Decode(const char* data, std::size_t size);
+
+/// A message the server refuses: its arguments, its address and the error it prints.
+struct RefusedMessage {
+    std::function<void(Out&)> args;
+    const char* address;
+    const char* error;
+};
+
+/// Sends each message from the peer to the server on port and expects the server to print
+/// exactly "error while parsing message: ADDRESS: ERROR" for it, and nothing else.
+void ExpectEachRefused(const Peer& peer, int port, const std::vector<RefusedMessage>& messages);
 
 /// Redirects the standard output into a file while it lives; shown on the standard error
 /// stream afterwards when the test has failed.

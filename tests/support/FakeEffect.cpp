@@ -1,23 +1,17 @@
 #include "support/FakeEffect.h"
 
 #include "effect/SoravelParameters.h"
-#include "osc/OSCHelper.h"
 
 namespace testsupport {
 
 FakeEffect::FakeEffect(audioMasterCallback host, int programs)
     : OrnuAuBase(host, programs, OrnuProgramBasic::Factory, astParamInfos) {}
 
-FakeMIDIHelper::FakeMIDIHelper(ConstructionKey key, OrnuAuBase* effect, Wz::OSCHelper* osc)
-    : LuaMIDIHelper(key, effect, {Wz::OSCHelper::ScriptFunctions(osc)}) {}
-
-void FakeMIDIHelper::setGUIBoolValue(int index, int value) {
-    Effect()->GetDataToGui()->guiBoolValues[index].store(value != 0 ? 1 : 0,
-                                                         std::memory_order_relaxed);
-}
-
-bool FakeMIDIHelper::getGUIBoolValue(int index) const {
-    return Effect()->GetDataToGui()->guiBoolValues[index].load(std::memory_order_relaxed) != 0;
+void FakeEffect::DeclareStereoModule(const char (&uniqueId)[5]) {
+    setNumInputs(2);
+    setNumOutputs(2);
+    setUniqueID(FourCC(uniqueId));
+    canProcessReplacing(true);
 }
 
 }  // namespace testsupport

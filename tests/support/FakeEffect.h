@@ -1,17 +1,10 @@
-// The smallest concrete effect the tests, fuzz targets and benchmarks run the framework, a
-// MIDI engine or an OSC server for: the effect's parameter table, programs at its
-// defaults, a DataToGui record and the host callback it is given. And the MIDI helper
-// that keeps its GUI flags in that record, as the effect's own does, with the OSC
-// server's script functions (which do nothing without a server).
+// The smallest concrete effect the tests, fuzz targets, test modules and benchmarks run the
+// framework, a MIDI engine or an OSC server for: the effect's parameter table, programs at
+// its defaults, a DataToGui record and the host callback it is given.
 #pragma once
 
 #include "adaptor/DataToGui.h"
 #include "adaptor/OrnuAuBase.h"
-#include "midi/LuaMIDIEngine.h"
-
-namespace Wz {
-class OSCHelper;
-}
 
 namespace testsupport {
 
@@ -23,17 +16,13 @@ public:
     /// The current program's value.
     float value(int id) const { return GetCurrentProgram()->GetParameter(id); }
 
+protected:
+    /// What the test modules declare: two inputs, two outputs, processReplacing, and the
+    /// unique ID of four characters.
+    void DeclareStereoModule(const char (&uniqueId)[5]);
+
 private:
     mutable DataToGui m_data;
 };
-
-class FakeMIDIHelper : public Wz::LuaMIDIHelper {
-public:
-    FakeMIDIHelper(ConstructionKey key, OrnuAuBase* effect, Wz::OSCHelper* osc = nullptr);
-    void setGUIBoolValue(int index, int value) override;
-    bool getGUIBoolValue(int index) const override;
-};
-
-using FakeEngine = Wz::LuaMIDIEngine<FakeMIDIHelper>;
 
 }  // namespace testsupport
