@@ -40,14 +40,18 @@ public:
 
     // ---- Audio-Unit-style extensions -------------------------------------------------
     virtual AUKernelBase* NewKernel() { return nullptr; }
-    /// out null: only asks whether the parameter has value strings.
+    /// Host threads (getParameterDisplay) and the editor's thread; no lock held. out null:
+    /// only asks whether the parameter has value strings.
     virtual OSStatus GetParameterValueStrings(unsigned long scope, unsigned long element,
                                               ParameterValueStrings* out);
+    /// Host threads (getParameterDisplay) and the editor's thread; no lock held.
     virtual OSStatus GetProperty(unsigned long id, unsigned long scope, unsigned long element,
                                  void* data);
+    /// Host threads and the editor's thread; no lock held.
     virtual OSStatus GetPropertyInfo(unsigned long id, unsigned long scope,
                                      unsigned long element, unsigned long& size,
                                      unsigned char& writable);
+    /// The editor's thread, like PropertyChanged, which follows a success.
     virtual OSStatus SetProperty(unsigned long id, unsigned long scope, unsigned long element,
                                  const void* data, unsigned long size);
     /// Interface thread only, like PropertyChanged.
@@ -101,7 +105,8 @@ private:
     std::vector<PropertyListener> m_propertyListeners;
 };
 
-// Property functions in the Audio Unit API's shape.
+// Property functions in the Audio Unit API's shape, on the threads of the operations they
+// call (the listener functions and AudioUnitSetProperty: the editor's thread only).
 OSStatus AudioUnitGetProperty(OrnuAuBase* base, uint32_t id, uint32_t scope, uint32_t element,
                               void* data, unsigned long* size);
 OSStatus AudioUnitGetPropertyInfo(OrnuAuBase* base, uint32_t id, uint32_t scope,

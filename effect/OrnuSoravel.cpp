@@ -11,7 +11,7 @@
 #include "adaptor/OrnuInstanceTracker.h"
 #include "adaptor/Preferences.h"
 #include "effect/ScopedFlushDenormals.h"
-#include "effect/SoravelKernel.h"
+#include "effect/CSoravelKernel.h"
 #include "effect/SoravelParameters.h"
 #include "osc/OSCBasePort.h"
 

@@ -1,6 +1,8 @@
 // The ring of pending change notifications between the threads that set parameters and
 // the notification task. One reader; writers take turns through the server's writer
-// lock, held only around Write. At most 63 entries wait at a time.
+// lock, held only around Write. At most 63 entries wait at a time. (The editor's controls
+// have a queue of their own, OrnuListener's: the two carry different sources' changes,
+// to different threads, and neither may wait for the other.)
 #pragma once
 
 #include <atomic>

@@ -16,8 +16,10 @@ public:
 
     /// Any thread: ORs the bits in and wakes a waiter.
     void Set(uint32_t bits);
-    /// Returns as soon as any bit is set, with all bits set so far (which are cleared), or 0
-    /// after timeoutMs. A negative time-out waits without limit; 0 only polls.
+    /// The group's one waiting thread (the task it wakes: an OSC task, a render task),
+    /// holding no lock of the system's. Returns as soon as any bit is set, with all bits set
+    /// so far (which are cleared), or 0 after timeoutMs. A negative time-out waits without
+    /// limit; 0 only polls.
     uint32_t Wait(long timeoutMs = -1);
 
 private:

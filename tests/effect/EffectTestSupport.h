@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effect/OrnuSoravel.h"
-#include "effect/SoravelKernel.h"
+#include "effect/CSoravelKernel.h"
 #include "effect/dsp/ProcessCore.h"
 
 namespace effecttest {

@@ -1,4 +1,4 @@
-#include "effect/SoravelKernel.h"
+#include "effect/CSoravelKernel.h"
 
 #include <algorithm>
 #include <cmath>
