@@ -72,8 +72,7 @@ public:
     bool ChangeParameter(int id, float native, ParameterSource source);
     /// Whether ChangeParameter would take this value from this source.
     static bool Accepts(ParameterSource source, float native);
-    /// Unlike the VST layer's setParameterAutomated (normalised; stores and tells), this only
-    /// tells the host a native value already stored; answers the host's result.
+    /// Tells the host a native value already stored (setParameterAutomated stores a 0..1 one).
     VstIntPtr SetParameterAutomated(int index, float native);
     static bool HasVectorUnit();
 

@@ -23,7 +23,8 @@ MultiControl::MultiControl(Manager* manager, int firstParameterIndex, int count)
 void MultiControl::ParameterChange(const AudioUnitParameter& parameter, float value) {
     // Notified only for its own parameters, so the index is in range.
     const long index = long(parameter.mParameterID) - long(m_params[0].GetParameterID());
-    m_values[size_t(index)].store(m_params[size_t(index)].ToLinear(value), std::memory_order_relaxed);
+    m_values[size_t(index)].store(m_params[size_t(index)].ToLinear(value),
+                                  std::memory_order_relaxed);
 }
 
 }  // namespace Wz

@@ -128,7 +128,8 @@ public:
     /// The script lock, for the OSC server's own entries into the state.
     CriticalRegion& ScriptLock() { return m_luaLock; }
     /// Caller holds the script lock. True only for a function the scripts defined in Lua,
-    /// or for the system's own script function (a library's too) still bound to name; never for a function
+    /// or for the system's own script function (a library's too) still bound to name; never
+    /// for a function
     /// of Lua's libraries (dofile, loadstring, require …), so no remote peer chooses a file
     /// for the plug-in to read or run.
     static bool IsRemoteCallable(lua_State* L, int index, const char* name);

@@ -86,7 +86,8 @@ TEST(ParameterChange, OnlyTheHostsChangeOfTheOscIndexMovesThePort) {
         SCOPED_TRACE(row.name);
         WitnessEffect effect;
         effect.ChangeParameter(kOscIndex, 3, row.source);
-        const bool moved = std::find(effect.told.begin(), effect.told.end(), "port") != effect.told.end();
+        const auto& told = effect.told;
+        const bool moved = std::find(told.begin(), told.end(), "port") != told.end();
         EXPECT_EQ(moved, row.source == ParameterSource::Host);
     }
     WitnessEffect effect;
@@ -112,7 +113,8 @@ TEST(ParameterChange, ValuesThatAreNotFiniteAreRefusedAtTheOutsideDoors) {
         // Finite values go in unclamped, the largest ones too.
         WitnessEffect effect;
         EXPECT_TRUE(effect.ChangeParameter(kMix, -std::numeric_limits<float>::max(), row.source));
-        EXPECT_EQ(effect.GetCurrentProgram()->GetParameter(kMix), -std::numeric_limits<float>::max());
+        const float stored = effect.GetCurrentProgram()->GetParameter(kMix);
+        EXPECT_EQ(stored, -std::numeric_limits<float>::max());
     }
 }
 

@@ -29,8 +29,8 @@ struct Core {
 
     std::vector<float> Run(const std::vector<float>& input, float rate) {
         std::vector<float> output(input.size());
-        soravel::ProcessCore(input.data(), output.data(), input.size(), line.data(), state, in, out,
-                            rate, gains, values);
+        soravel::ProcessCore(input.data(), output.data(), input.size(), line.data(), state, in,
+                             out, rate, gains, values);
         return output;
     }
 };
@@ -223,8 +223,8 @@ TEST(KernelBlock, AFadeStartsAtTheOldResultAndRampsTowardsTheNew) {
         outFilter(fx.fx->GetFilterDesign().b);
     const float rate =
         soravel::ClockRate(0, fx.fx->Lfo1Phase(), fx.fx->Lfo2Phase(), fx.fx->GetPreCompNoInterp());
-    soravel::ProcessCore(&in[1024], fresh.data(), 512, line.data(), state, inFilter, outFilter, rate,
-                        fx.fx->GetPreComp(), fx.fx->GetPreCompNoInterp());
+    soravel::ProcessCore(&in[1024], fresh.data(), 512, line.data(), state, inFilter, outFilter,
+                         rate, fx.fx->GetPreComp(), fx.fx->GetPreCompNoInterp());
     for (size_t k = 0; k < 512; ++k) {
         const float w = float(k) * (1.0f / 512.0f);
         EXPECT_EQ(out[k], w * fresh[k] + in[1024 + k] - in[1024 + k] * w) << k;

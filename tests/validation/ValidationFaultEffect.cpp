@@ -109,7 +109,8 @@ private:
 class ValidationFaultEffect : public OrnuAuBase {
 public:
     explicit ValidationFaultEffect(audioMasterCallback audioMaster)
-        : OrnuAuBase(audioMaster, 2, OrnuProgramBasic::Factory, astParamInfos), m_fault(FaultFromEnvironment()) {
+        : OrnuAuBase(audioMaster, 2, OrnuProgramBasic::Factory, astParamInfos),
+          m_fault(FaultFromEnvironment()) {
         setNumInputs(2);
         setNumOutputs(2);
         setUniqueID(FourCC("VaFe"));
