@@ -70,7 +70,7 @@ public:
     /// threads, the audio thread included; the editor's; a script's; the OSC server task);
     /// takes no lock, and a script's writer may hold its script lock or the tracker lock.
     bool ChangeParameter(int id, float native, ParameterSource source);
-    /// Whether ChangeParameter would take this value from this source.
+    /// Any thread: whether ChangeParameter would take this value from this source.
     static bool Accepts(ParameterSource source, float native);
     /// Tells the host a native value already stored (setParameterAutomated stores a 0..1 one).
     VstIntPtr SetParameterAutomated(int index, float native);

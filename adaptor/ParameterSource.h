@@ -25,4 +25,5 @@ struct ParameterSideEffects {
     bool refreshesDisplay;     // the host re-reads the values it shows (updateDisplay)
 };
 
+/// Any thread: the source's row (a constant table).
 const ParameterSideEffects& SideEffectsOf(ParameterSource source);
