@@ -44,11 +44,17 @@ bool ManagerEditor::open(void* window) {
     }
     AEffEditor::open(window);
     m_manager->CreateControl(0, 0);
+    m_manager->CreateRenderTask();
     ProgramChanged();
     return true;
 }
 
 void ManagerEditor::close() {
+    if (m_manager && !m_manager->DestroyRenderTask()) {
+        // The task still draws with the manager: it is kept, with all it owns, for good.
+        m_manager->Abandon();
+        (void)m_manager.release();
+    }
     m_manager.reset();
     m_window.reset();
     AEffEditor::close();
