@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include "adaptor/OrnuAuBase.h"
 #include "gui/Manager.h"
@@ -49,11 +51,23 @@ bool ManagerEditor::open(void* window) {
     return true;
 }
 
+namespace {
+
+// Managers whose render task did not stop: the task still draws with them, so they are kept,
+// with all they own, for good (the list itself is never freed either).
+void KeepForGood(std::unique_ptr<Manager> manager) {
+    static std::mutex lock;
+    static auto* kept = new std::vector<Manager*>;
+    std::lock_guard<std::mutex> guard(lock);
+    kept->push_back(manager.release());
+}
+
+}  // namespace
+
 void ManagerEditor::close() {
     if (m_manager && !m_manager->DestroyRenderTask()) {
-        // The task still draws with the manager: it is kept, with all it owns, for good.
         m_manager->Abandon();
-        (void)m_manager.release();
+        KeepForGood(std::move(m_manager));
     }
     m_manager.reset();
     m_window.reset();

@@ -447,6 +447,7 @@ TEST(EditorUnload, AHandlerInstalledOverTheEditorsKeepsTheModuleLoaded) {
         GTEST_SKIP() << "the fixture module is loaded in this process already (CTest runs this "
                         "test in a process of its own)";
     }
+    KeepTheGLDriverLoaded();
     const XErrorHandler original = XSetErrorHandler(HostErrorHandler);
 
     for (const bool installLater : {false, true}) {

@@ -1,7 +1,9 @@
 #include "GuiTestSupport.h"
 
-#include <X11/Xatom.h>
+#include <GL/glx.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <spawn.h>
 #include <stb/stb_image_write.h>
 #include <sys/wait.h>
@@ -229,23 +231,6 @@ bool FixtureEffect::IdleUntilFramesStop(Display* display, Window editor) {
     }
 }
 
-FrameCounts FramesOf(Display* display, Window window) {
-    const Atom atom = XInternAtom(display, "SORAVEL_FRAMES", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    FrameCounts frames;
-    if (XGetWindowProperty(display, window, atom, 0, 2, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && format == 32 && count == 2) {
-        const auto* values = reinterpret_cast<const long*>(data);
-        frames = {values[0], values[1]};
-    }
-    if (data) XFree(data);
-    return frames;
-}
-
 Picture::Picture(Display* display, Window window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return;
@@ -293,9 +278,34 @@ void Picture::Save(const std::string& path) const {
     stbi_write_png(path.c_str(), m_width, m_height, 3, rgb.data(), m_width * 3);
 }
 
+void KeepTheGLDriverLoaded() {
+#ifdef __SANITIZE_ADDRESS__
+    static bool kept = false;
+    if (kept) return;
+    kept = true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    int attributes[] = {GLX_RGBA, None};
+    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
+    if (GLXContext context = visual ? glXCreateContext(display, visual, nullptr, True) : nullptr) {
+        // Every library loaded now that is not a dependency of the program is the driver's.
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
+        glXDestroyContext(display, context);
+    }
+    if (visual) XFree(visual);
+    XCloseDisplay(display);
+#endif
+}
+
 void HostWindowTest::SetUp() {
     testsupport::XvfbServer& server = testsupport::PrivateXServer();
     if (!server.Running()) GTEST_SKIP() << "no private X server: " << server.Error();
+    KeepTheGLDriverLoaded();
     env.LinkSystemFonts();
     setenv("SORAVEL_TEST_FRAME_COUNTER", "1", 1);
     SetPrefInt(kPrefEnableConstantRedraw, 0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/PluginLoader.h"
+#include "support/EditorFrames.h"
 #include "support/TestSupport.h"
 
 namespace guitest {
@@ -89,13 +90,8 @@ VstIntPtr LoggingHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, 
 /// The fixture module, loaded once per test program.
 host::PluginModule& FixtureModule();
 
-/// The frames an editor's render task has started and finished, as its window tells them
-/// (SORAVEL_TEST_FRAME_COUNTER is set for the tests); zero before the first.
-struct FrameCounts {
-    long started = 0;
-    long finished = 0;
-};
-FrameCounts FramesOf(Display* display, Window window);
+using testsupport::FrameCounts;
+using testsupport::FramesOf;
 
 /// A window's pixels, read back with XGetImage on the host's connection; points and boxes
 /// are in surface coordinates (y up), boxes as x0 <= x < x1, y0 <= y < y1.
@@ -144,6 +140,12 @@ public:
 private:
     std::unique_ptr<host::Plugin> m_plugin;
 };
+
+/// With AddressSanitizer: loads the GL driver once and keeps it (and the libraries it brought)
+/// loaded. Mesa frees nothing when its driver is unloaded with the last connection that used
+/// it, which LeakSanitizer would report at exit against code it can no longer name. Without
+/// the sanitizer it does nothing: the driver comes and goes as in a host.
+void KeepTheGLDriverLoaded();
 
 /// A test with the private X server, the host's connection and a host window of the
 /// editor's size at (0, 0), the machine's fonts as the private system fonts, constant redraw

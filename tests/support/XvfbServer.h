@@ -20,6 +20,7 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     bool Running() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     const std::string& Display() const { return m_display; }
     const std::string& Error() const { return m_error; }
 
