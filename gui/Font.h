@@ -4,7 +4,8 @@
 // live in an atlas texture of its own, drawn as batches of textured quads.
 //
 // The font engine is shared by the whole process, and editors of several instances draw at
-// once: every operation here runs under the process-wide font lock.
+// once: every operation here takes the process-wide font lock (re-enterable), which is the
+// innermost lock: nothing is locked while it is held.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,8 @@ public:
 
     bool IsLoaded() const { return m_ftFont != nullptr; }
 
-    // ---- render task, with the context that draws the font current ---------------------
+    // ---- render task, with the context that draws the font current, no lock held but the
+    // static text's ---------------------------------------------------------------------
     /// Puts the glyphs of characters 32 to 126 into the font's texture.
     void Preload();
     /// Frees the texture and the FTGL font; from then on the font measures 0 and draws nothing.
@@ -60,7 +62,7 @@ public:
     /// The texture the glyph quads take their coverage from (already preloaded).
     void BindTexture() const;
 
-    // ---- any thread --------------------------------------------------------------------
+    // ---- any thread, no lock held but the static text's ----------------------------------
     /// Half the FTGL advance of the text; 0 without an FTGL font.
     float GetStringWidth(const char* text) const;
     /// Half the FTGL box of the text.

@@ -83,8 +83,7 @@ void StaticText::Render2d() {
     glInterleavedArrays(GL_T2F_V3F, 0, m_vertices.data());
     for (const Entry& entry : m_entries) {
         if (!entry.visible || entry.vertexCount == 0) continue;
-        const Vec4& c = *entry.colour;
-        glColor4f(c.r, c.g, c.b, c.a);
+        if (const Vec4* c = entry.colour) glColor4f(c->r, c->g, c->b, c->a);
         glDrawArrays(GL_QUADS, entry.firstVertex, entry.vertexCount);
     }
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -19,7 +19,7 @@ class StaticText : public Effect {
 public:
     struct Entry {
         std::string text;
-        const Vec4* colour;  // owned elsewhere; read when drawn
+        const Vec4* colour = nullptr;  // owned elsewhere, read when drawn; none: the current colour
         float x, y;          // pen position, surface coordinates
         int firstVertex = 0;
         int vertexCount = 0;  // 4 per character
@@ -28,22 +28,22 @@ public:
 
     explicit StaticText(Manager* manager) : m_manager(manager) {}
 
-    /// The interface thread during layout, or the render task (FinalPosition); another thread
-    /// while the render task runs would wait for its frame. Answers the entry's index, which
-    /// never changes: entries are never removed.
+    /// The interface thread during layout, or the render task (FinalPosition); no lock held
+    /// (takes the entries' lock, so a call while the task draws waits for its pass). Answers
+    /// the entry's index, which never changes: entries are never removed.
     int Add(const char* text, float x, float y, const Vec4* colour);
     /// Any thread, no lock held: the entry keeps its place in the vertex array, so showing it
     /// again needs no rebuild. An index never given out does nothing.
     void SetVisible(int index, bool visible);
 
-    // ---- render task ----------------------------------------------------------------------
+    // ---- render task, no lock held (these take the entries' lock, then the font's) ------
     /// Lays every entry out in the manager's main font; characters without a glyph leave
     /// their four vertices zero. Nothing without a main font.
     void InitialiseRendering() override;
     /// Rebuilt first after an Add; then every visible entry, in order.
     void Render2d() override;
 
-    /// Any thread: a copy of the entry, and of the vertex array as last built.
+    /// Any thread, no lock held: a copy of the entry, and of the vertex array as last built.
     Entry GetEntry(int index) const;
     std::vector<FontVertex> Vertices() const;
 

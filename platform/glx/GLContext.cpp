@@ -25,7 +25,10 @@ GLContext::~GLContext() {
 bool GLContext::MakeCurrent(unsigned long drawable) {
     if (glXGetCurrentContext() == m_context && glXGetCurrentDrawable() == drawable) return true;
     if (glXMakeContextCurrent(m_display, drawable, drawable, m_context)) return true;
-    std::printf("AGL: the GL context cannot draw into the drawable 0x%lx\n", drawable);
+    // A window the host destroyed is refused at every frame until the editor closes: once is enough.
+    if (!m_refusalReported)
+        std::printf("AGL: the GL context cannot draw into the drawable 0x%lx\n", drawable);
+    m_refusalReported = true;
     return false;
 }
 

@@ -21,7 +21,7 @@ public:
     GLContext& operator=(const GLContext&) = delete;
 
     /// Render task: the context draws into (and reads from) the drawable, a window or a
-    /// pbuffer of its format. False, reported, when GLX refuses.
+    /// pbuffer of its format. False when GLX refuses (reported the first time).
     bool MakeCurrent(unsigned long drawable);
     /// Render task: no context is current on this thread.
     static void MakeNoneCurrent(_XDisplay* display);
@@ -33,6 +33,7 @@ private:
 
     _XDisplay* m_display;
     GLXContext m_context;
+    bool m_refusalReported = false;
 };
 
 }  // namespace Wz
