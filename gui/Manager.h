@@ -126,7 +126,8 @@ public:
     void SetKeyboardFocusElement(UIElement* element);
     /// Keys reach the editor from now on, wherever the pointer is.
     void SetUserFocusWindow();
-    /// The effect's display text of the parameter's value, at most size - 1 bytes.
+    /// Interface thread and render task (the status line), no lock held: the effect's display
+    /// text of the parameter's value, at most size - 1 bytes.
     void FormatParamValue(const CAAUParameter& parameter, char* text, size_t size) const;
     /// A region over rect, or over the element's surface box when rect is null; none for an
     /// element without a box, and before CreateControl.
@@ -145,7 +146,7 @@ public:
     /// The listener's callback (interface thread): the element gets the change.
     static void ParameterListener(void* reference, void* object, long parameterID, float value);
 
-    // ---- state read by the elements and the render task ----------------------------------
+    // ---- state read by the elements and the render task (no lock held) --------------------
     /// An index the effect does not have answers a descriptor that reads 0 and writes nothing.
     const CAAUParameter& GetParam(int index) const;
     /// None for an id without a text.

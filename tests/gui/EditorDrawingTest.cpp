@@ -284,18 +284,24 @@ void WritePng(const std::string& path, int width, int height, uint32_t rgb) {
     ASSERT_TRUE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4));
 }
 
-TEST_F(EditorDrawing, TexturesMustBeAPowerOfTwoAndNoLargerThanTheGLTakes) {
+TEST_F(EditorDrawing, TexturesMustBeAPowerOfTwoImagesTheGLTakes) {
     testsupport::TempDir images;
     setenv("SORAVEL_GUI_TEST_IMAGES", images.path().c_str(), 1);
     const uint32_t colour = 0x20A0E0;
     WritePng(images.path() + "/even.png", 128, 64, colour);
+    const std::string odd = images.path() + "/odd.png";
     const struct {
-        int width, height;
+        int width, height;  // 0: no image at all
+        const char* content;
         const char* message;
-    } cases[] = {{100, 64, "ERROR: texture odd.png not power of 2 sized\n"},
-                 {65536, 1, "ERROR: texture odd.png larger than the GL's"}};
+    } cases[] = {{100, 64, nullptr, "ERROR: texture odd.png not power of 2 sized\n"},
+                 {65536, 1, nullptr, "ERROR: texture odd.png larger than the GL's"},
+                 {0, 0, "not an image", "ERROR: texture odd.png is no image this editor reads"},
+                 {0, 0, nullptr, "ERROR: can't find URL for odd.png\n"}};
     for (const auto& c : cases) {
-        WritePng(images.path() + "/odd.png", c.width, c.height, colour);
+        std::remove(odd.c_str());
+        if (c.width) WritePng(odd, c.width, c.height, colour);
+        if (c.content) images.write("odd.png", c.content);
         testing::internal::CaptureStdout();
         Open();
         // The second texture is asked to load in every frame.
@@ -306,7 +312,7 @@ TEST_F(EditorDrawing, TexturesMustBeAPowerOfTwoAndNoLargerThanTheGLTakes) {
         const std::string out = testing::internal::GetCapturedStdout();
         Save(picture, "textures");
         EXPECT_EQ(picture.At(266, 258), colour) << "128 x 64 loads: 0x" << std::hex << picture.At(266, 258);
-        EXPECT_EQ(picture.At(306, 258), kBlack) << c.width << " x " << c.height << " is refused";
+        EXPECT_EQ(picture.At(306, 258), kBlack) << c.message;
         const size_t first = out.find(c.message);
         EXPECT_NE(first, std::string::npos) << out;
         EXPECT_EQ(out.find(c.message, first + 1), std::string::npos) << "not tried again: " << out;

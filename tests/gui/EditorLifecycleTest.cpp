@@ -305,17 +305,19 @@ TEST_F(EditorLifecycle, TwoInstancesEditorsHaveClassesOfTheirOwn) {
 }
 
 TEST_F(EditorLifecycle, TheHostDestroyingItsWindowFirst) {
+    SetPrefInt(kPrefEnableConstantRedraw, 1);  // the render task goes on drawing into it
     FixtureEffect effect;
-    OpenAndShow(effect, *parent);
-    effect.Close();
-    const Footprint before = FootprintOf(*parent);
+    const Footprint before = AfterAWarmUp(effect);
     // Once with the editor having heard of it, once closed before it could.
     for (const bool idleFirst : {true, false}) {
         auto window = std::make_unique<ParentWindow>(display->Get(), 0, 0, kEditorWidth, kEditorHeight);
         OpenAndShow(effect, *window);
         window->Destroy();
         if (idleFirst)
-            for (int i = 0; i < 20; ++i) effect.Idle();
+            for (int i = 0; i < 20; ++i) {
+                effect.Idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         effect.Close();
         effect.Idle();
     }
