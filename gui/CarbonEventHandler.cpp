@@ -2,8 +2,11 @@
 
 namespace Wz {
 
-CarbonEventHandler::~CarbonEventHandler() {
+CarbonEventHandler::~CarbonEventHandler() { RemoveAllHandlers(); }
+
+void CarbonEventHandler::RemoveAllHandlers() {
     for (auto& [target, handler] : m_handlers) target->RemoveHandler(handler);
+    m_handlers.clear();
 }
 
 void CarbonEventHandler::WantEventTypes(EventTarget* target, int count, const EventTypeSpec* types) {

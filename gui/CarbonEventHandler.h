@@ -22,6 +22,10 @@ public:
     /// the host) then see nothing of it.
     virtual bool HandleEvent(const PlatformEvent& event) = 0;
 
+protected:
+    /// Removes every handler installed so far; the targets must still exist.
+    void RemoveAllHandlers();
+
 private:
     static int32_t Dispatch(const PlatformEvent& event, void* self);
 

@@ -1,8 +1,24 @@
 #include "gui/Group.h"
 
+#include <GL/glew.h>
+
 #include "gui/Bounds.h"
 
 namespace Wz {
+
+void Group::Render() const {
+    glPushMatrix();
+    glTranslatef(m_position.x, m_position.y, m_position.z);
+    for (const UIElement* child : m_children) child->Render();
+    glPopMatrix();
+}
+
+void Group::RenderPass2() const {
+    glPushMatrix();
+    glTranslatef(m_position.x, m_position.y, m_position.z);
+    for (const UIElement* child : m_children) child->RenderPass2();
+    glPopMatrix();
+}
 
 void Group::AddChild(UIElement* element) {
     m_children.push_back(element);

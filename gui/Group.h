@@ -18,6 +18,10 @@ public:
     /// Moves both corners of box by this group's offset and every enclosing group's.
     void TransformBounds(Bounds& box) const;
 
+    /// Render task: every child's Render (or RenderPass2), in order, moved by m_position. Each
+    /// child decides for itself whether it draws while hidden.
+    void Render() const override;
+    void RenderPass2() const override;
     /// The children's box, offset by m_position.
     void ExtendBounds(Bounds& box) const override;
     /// None while hidden; otherwise the first child, in order, hit by p less the offset.

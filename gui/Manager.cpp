@@ -7,11 +7,19 @@
 #include "adaptor/OrnuAuBase.h"
 #include "adaptor/OrnuListener.h"
 #include "adaptor/Preferences.h"
+#include "adaptor/ProductVersion.h"
 #include "gui/Bounds.h"
 #include "gui/Effect.h"
+#include "gui/Font.h"
 #include "gui/Group.h"
 #include "gui/ManagerEditor.h"
+#include "gui/StaticText.h"
+#include "gui/Texture.h"
 #include "gui/UIElement.h"
+#include "platform/Task.h"
+#include "platform/glx/GLContext.h"
+#include "platform/glx/GLPbuffer.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/CustomControl.h"
 #include "platform/x11/HostWindow.h"
 #include "platform/x11/ToolboxObjectClass.h"
@@ -23,6 +31,7 @@ std::atomic<bool> Manager::ms_enableEyeCandy{true};
 std::atomic<bool> Manager::ms_enableConstantRedraw{true};
 std::atomic<bool> Manager::ms_enableTooltip{false};
 std::atomic<int> Manager::ms_regionID{0};
+Vec4 Manager::m_bannerTextColour{0.5f, 0.5f, 0.5f, 1.0f};
 
 namespace {
 
@@ -53,10 +62,29 @@ Manager::Manager(ManagerEditor* editor, int parameterCount)
     m_params.reserve(size_t(std::max(parameterCount, 0)));
     for (int i = 0; i < parameterCount; ++i) m_params.emplace_back(editor->GetEffect(), i, 0, 0);
     m_root = new Group(this);
+    m_staticText = new StaticText(this);
+    m_effects.push_back(m_staticText);
     editor->Attach(this);
 }
 
 Manager::~Manager() {
+    DestroyRenderTask();
+    ReleaseWindow();
+    m_params.clear();
+    for (UIElement* element : m_elements) delete element;
+    m_elements.clear();
+    for (Texture* texture : m_textures) delete texture;
+    m_textures.clear();
+    for (Effect* effect : m_effects) delete effect;
+    m_effects.clear();
+    for (Font* font : m_fonts) delete font;
+    m_fonts.clear();
+    m_font.reset();
+    m_labelFont.reset();
+    m_textFieldFont.reset();
+}
+
+void Manager::ReleaseWindow() {
     // No change reaches the elements from here on.
     m_editor->Detach(this);
     // The host must not be left with an edit gesture open.
@@ -65,17 +93,19 @@ Manager::~Manager() {
         EndGesture();
     }
     m_controlClass.reset();
-    m_params.clear();
-    for (auto& [region, element] : m_regions) m_control->ReleaseMouseTrackingRegion(region);
+    for (auto& [region, element] : m_regions) {
+        m_control->ReleaseMouseTrackingRegion(region);
+        element->m_trackingRegion = nullptr;
+    }
     m_regions.clear();
-    for (UIElement* element : m_elements) delete element;
-    m_elements.clear();
-    for (Effect* effect : m_effects) delete effect;
-    m_effects.clear();
     m_listener.RemoveAllObjects();
     if (m_keyHandler) m_editor->GetHostWindow()->Target().RemoveHandler(m_keyHandler);
+    m_keyHandler = nullptr;
+    RemoveAllHandlers();
     m_control.reset();
 }
+
+void Manager::Abandon() { ReleaseWindow(); }
 
 OrnuAuBase* Manager::GetEffect() const { return m_editor->GetEffect(); }
 
@@ -86,9 +116,23 @@ void Manager::SetHelpStrings(const char* const* texts) {
     for (; texts && *texts; ++texts, --id) m_helpStrings[id] = *texts;
 }
 
+void Manager::SetFonts(std::unique_ptr<Font> main, std::unique_ptr<Font> label,
+                       std::unique_ptr<Font> textField) {
+    auto loaded = [](std::unique_ptr<Font> font) { return font && font->IsLoaded() ? std::move(font) : nullptr; };
+    m_font = loaded(std::move(main));
+    m_labelFont = loaded(std::move(label));
+    m_textFieldFont = loaded(std::move(textField));
+}
+
 void Manager::SetWindowSize(int width, int height) {
     m_width = width;
     m_height = height;
+}
+
+void Manager::SetBackgroundColour(float r, float g, float b) {
+    m_backgroundColour[0] = r;
+    m_backgroundColour[1] = g;
+    m_backgroundColour[2] = b;
 }
 
 void Manager::RegisterCustomControl() {
@@ -113,6 +157,12 @@ void Manager::CreateControl(float x, float y) {
     HostWindow* window = m_editor->GetHostWindow();
     if (!window || m_control) return;
 
+    char banner[64];
+    std::snprintf(banner, sizeof banner, "brannoch : soravel %d.%d.%d", soravel::kMajorVersion,
+                  soravel::kMinorVersion, soravel::kDotVersion);
+    if (m_font && m_showBanner)
+        m_staticText->Add(banner, 60.0f, m_bannerY - 0.5f * m_font->Descender(), &m_bannerTextColour);
+
     m_fieldOfView = 65.0f;
     m_aspect = float(m_width) / float(m_height);
     m_pixelToClipX = 2.0f / float(m_width);
@@ -134,9 +184,12 @@ void Manager::CreateControl(float x, float y) {
     m_controlRect = {0, 0, Coordinate(m_height), Coordinate(m_width)};
 
     RegisterCustomControl();
+    // The window's visual is the GL configuration's, fixed before the render task exists.
+    m_windowFormat = GLPixelFormat::ChooseForWindow(window->GetDisplay(), window->Screen());
+    const WindowVisual visual = m_windowFormat ? m_windowFormat->visual
+                                               : DefaultWindowVisual(window->GetDisplay(), window->Screen());
     m_control = std::make_unique<CustomControl>(*window, *m_controlClass, int(x), int(y), m_width,
-                                                m_height,
-                                                DefaultWindowVisual(window->GetDisplay(), window->Screen()));
+                                                m_height, visual);
     m_editor->EmbedControl(*m_control);
 
     static const EventTypeSpec kRawKeyDown = {kEventClassKeyboard, kEventRawKeyDown};
@@ -146,6 +199,16 @@ void Manager::CreateControl(float x, float y) {
 // ---- for the elements --------------------------------------------------------------------
 
 void Manager::AddElement(UIElement* element) { m_elements.push_back(element); }
+
+void Manager::AddTexture(Texture* texture) { m_textures.push_back(texture); }
+
+void Manager::AddEffect(Effect* effect) { m_effects.push_back(effect); }
+
+Font* Manager::AddFont(std::unique_ptr<Font> font) {
+    if (!font) return nullptr;
+    m_fonts.push_back(font.release());
+    return m_fonts.back();
+}
 
 void Manager::AddToListener(UIElement* element, const CAAUParameter& parameter) {
     m_listener.Add(long(parameter.GetParameterID()), element);

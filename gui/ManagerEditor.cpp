@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include "adaptor/OrnuAuBase.h"
 #include "gui/Manager.h"
@@ -44,11 +46,29 @@ bool ManagerEditor::open(void* window) {
     }
     AEffEditor::open(window);
     m_manager->CreateControl(0, 0);
+    m_manager->CreateRenderTask();
     ProgramChanged();
     return true;
 }
 
+namespace {
+
+// Managers whose render task did not stop: the task still draws with them, so they are kept,
+// with all they own, for good (the list itself is never freed either).
+void KeepForGood(std::unique_ptr<Manager> manager) {
+    static std::mutex lock;
+    static auto* kept = new std::vector<Manager*>;
+    std::lock_guard<std::mutex> guard(lock);
+    kept->push_back(manager.release());
+}
+
+}  // namespace
+
 void ManagerEditor::close() {
+    if (m_manager && !m_manager->DestroyRenderTask()) {
+        m_manager->Abandon();
+        KeepForGood(std::move(m_manager));
+    }
     m_manager.reset();
     m_window.reset();
     AEffEditor::close();

@@ -1,7 +1,7 @@
 // The Linux side of an editor whose window a Wz::Manager runs. effEditOpen puts the manager's
 // control (an X11 child window on a connection of the editor's own) into the host's window,
 // effEditIdle pumps that connection and then delivers the parameter changes queued for the
-// controls, effEditClose takes it all down again. The listener that queues those changes
+// controls (the manager's render task draws on its own), effEditClose takes it all down again. The listener that queues those changes
 // lives as long as this object, so a parameter set on any thread while the editor opens or
 // closes never reaches a manager that is gone. What the interface holds is for the derived
 // editor to build.
@@ -35,6 +35,7 @@ public:
     /// window is the host's X11 window. True when the editor opened; false for a null window,
     /// no display, or a window the display does not have. A second open closes the first.
     bool open(void* window) override;
+    /// A render task that does not stop in time keeps its manager, leaked.
     void close() override;
     /// Pumps the editor's connection, then delivers the queued parameter changes. A connection
     /// that has been killed from outside closes the editor.

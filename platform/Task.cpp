@@ -1,5 +1,7 @@
 #include "platform/Task.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -66,6 +68,11 @@ void Task::Terminate() {
     }
     std::fprintf(stderr, "Soravel: a task did not stop in time and is left running\n");
     m_thread.detach();
+    // The detached thread still runs this module's code: it stays mapped even when the host
+    // unloads it afterwards.
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&TasksAvailable), &info) != 0 && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 bool TasksAvailable() { return true; }

@@ -27,8 +27,9 @@ public:
     void Join();
     /// Waits at most timeoutMs (negative: without limit); true when the task ended and was joined.
     bool JoinFor(long timeoutMs);
-    /// Joins a finished task; a task still running is reported on stderr and detached. The
-    /// caller must then keep (leak) every object the task uses.
+    /// Joins a finished task; a task still running is reported on stderr and detached, and
+    /// the module holding its code is kept loaded. The caller must then keep (leak) every
+    /// object the task uses.
     void Terminate();
 
 private:

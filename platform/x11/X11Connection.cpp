@@ -33,6 +33,10 @@ X11Connection::~X11Connection() {
     X11ErrorHandlers::Unwatch(m_watch);
 }
 
+void X11Connection::ExpectErrors(int errorCode, int majorOpcode, int minorOpcode) {
+    if (m_display) X11ErrorHandlers::Expect(m_watch, errorCode, majorOpcode, minorOpcode);
+}
+
 bool X11Connection::Lost() const { return m_display && X11ErrorHandlers::Lost(m_watch); }
 
 }  // namespace Wz

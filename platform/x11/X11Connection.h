@@ -24,6 +24,9 @@ public:
     /// True once the connection has had an I/O error; from then on nothing but XPending (which
     /// answers 0) may be called on it before it is closed.
     bool Lost() const;
+    /// The owning thread: errors of that code on that request are expected here (a driver's
+    /// known quirk) and swallowed without the report the first error gets.
+    void ExpectErrors(int errorCode, int majorOpcode, int minorOpcode);
 
 private:
     _XDisplay* m_display = nullptr;

@@ -11,11 +11,23 @@ namespace Wz::X11ErrorHandlers {
 
 namespace {
 
+struct ExpectedError {
+    int code, major, minor;
+};
+
 struct Watched {
     uint64_t token;
     Display* display;
     bool lost = false;
     bool errorReported = false;
+    std::vector<ExpectedError> expected;
+
+    bool Expects(const XErrorEvent& error) const {
+        for (const ExpectedError& e : expected)
+            if (e.code == error.error_code && e.major == error.request_code && e.minor == error.minor_code)
+                return true;
+        return false;
+    }
 };
 
 // Guards everything below. Held across XSetErrorHandler and XSetIOErrorHandler (which take
@@ -49,7 +61,7 @@ int OnError(Display* display, XErrorEvent* error) {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (Watched* w = Find(display)) {
-            if (!w->errorReported) {
+            if (!w->errorReported && !w->Expects(*error)) {
                 w->errorReported = true;
                 std::fprintf(stderr,
                              "Soravel: X error %d (%s) on request %d.%d of the editor's "
@@ -127,7 +139,7 @@ uint64_t Watch(Display* display) {
     }
     XSetIOErrorExitHandler(display, OnIOErrorExit, nullptr);
     const uint64_t token = g_nextToken++;
-    g_watched.push_back({token, display});
+    g_watched.push_back(Watched{token, display, false, false, {}});
     return token;
 }
 
@@ -140,6 +152,12 @@ void Unwatch(uint64_t token) {
     const bool ioErrorStillCalled =
         Restore<XIOErrorHandler>(XSetIOErrorHandler, OnIOError, g_previousIOError, g_ioErrorInstalled);
     if (errorStillCalled || ioErrorStillCalled) KeepModuleLoaded();
+}
+
+void Expect(uint64_t token, int errorCode, int majorOpcode, int minorOpcode) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (Watched& w : g_watched)
+        if (w.token == token) w.expected.push_back({errorCode, majorOpcode, minorOpcode});
 }
 
 bool Lost(uint64_t token) {

@@ -20,5 +20,8 @@ void Unwatch(uint64_t token);
 /// Any thread, no lock held: whether the connection has had an I/O error (killed, server gone). After that
 /// only XPending (which answers 0) and XCloseDisplay may be called on it.
 bool Lost(uint64_t token);
+/// The thread that owns the connection, no lock held: errors of that code on that request
+/// (major and minor opcode) are expected on it and swallowed without a report.
+void Expect(uint64_t token, int errorCode, int majorOpcode, int minorOpcode);
 
 }  // namespace Wz::X11ErrorHandlers

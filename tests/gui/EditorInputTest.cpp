@@ -5,11 +5,14 @@
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "adaptor/Preferences.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -32,12 +35,14 @@ std::vector<std::string> Gesture(const std::vector<std::string>& lines, const st
     return result;
 }
 
-unsigned RenderBits(const std::vector<std::string>& lines) {
-    unsigned bits = 0;
-    for (const std::string& line : Matching(lines, "render "))
-        bits |= unsigned(std::strtoul(line.c_str() + 7, nullptr, 16));
-    return bits;
+// The window events the manager heard: "window <kind> <attributes>".
+bool Heard(const std::vector<std::string>& lines, const std::string& event) {
+    return !Matching(lines, "window " + event).empty();
 }
+const char* const kDrawContent = "2 ";
+const char* const kShowing = "22 ";
+const char* const kHiding = "23 ";
+const char* const kSizeChanged = "27 0x4";
 
 class EditorInput : public HostWindowTest {
 protected:
@@ -50,7 +55,9 @@ protected:
         ASSERT_EQ(parent->Children().size(), 1u);
         child = parent->Children()[0];
         // The tracking regions are made when the window is first drawn.
-        ASSERT_TRUE(effect->IdleUntil(log, [](const auto& l) { return RenderBits(l) & 8; }));
+        ASSERT_TRUE(effect->IdleUntil(log, [](const auto& l) { return Heard(l, kDrawContent); }));
+        // The render task has set up (and logged its label layer) before its first frame.
+        ASSERT_TRUE(effect->IdleUntilTrue([&] { return FramesOf(display->Get(), child).finished >= 1; }));
         Xdotool(MoveTo(kEmptyX, kEmptyY));
         effect->Idle();
         log.Clear();
@@ -353,16 +360,28 @@ TEST_F(FocusedField, ClickingTheFocusedFieldAgainKeepsTheFocus) {
     ASSERT_TRUE(effect->IdleUntilLine(log, "field Keypress 57 used"));
 }
 
-TEST_F(EditorInput, TheHostHidingAndShowingItsWindowWakesTheRenderTask) {
+TEST_F(EditorInput, TheHostHidingAndShowingItsWindowStopsAndRestartsTheFrames) {
+    SetPrefInt(kPrefEnableConstantRedraw, 1);
+    effect->Close();
+    ASSERT_EQ(effect->Open(parent->AsEditorParent()), 1);
+    child = parent->Children()[0];
+    ASSERT_TRUE(effect->IdleUntilTrue([&] { return FramesOf(display->Get(), child).finished >= 3; }))
+        << "constant redraw draws on its own";
+
     parent->Unmap();
-    ASSERT_TRUE(effect->IdleUntil(log, [](const auto& l) { return RenderBits(l) & 4; }));
-    EXPECT_EQ(RenderBits(log.Lines()) & 2, 0u);
+    ASSERT_TRUE(effect->IdleUntil(log, [](const auto& l) { return Heard(l, kHiding); }));
+    // A frame under way when the window went may still end; then none follows.
+    ASSERT_TRUE(effect->IdleUntilFramesStop(display->Get(), child)) << "hidden, the editor still draws";
+    const long hidden = FramesOf(display->Get(), child).finished;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    effect->Idle();
+    EXPECT_EQ(FramesOf(display->Get(), child).finished, hidden);
+
     log.Clear();
     parent->Map();
-    ASSERT_TRUE(effect->IdleUntil(log, [](const auto& l) { return RenderBits(l) & 2; }));
-    EXPECT_EQ(RenderBits(log.Lines()) & 4, 0u);
-    EXPECT_TRUE(effect->IdleUntil(log, [](const auto& l) { return RenderBits(l) & 8; }))
-        << "shown again, the window is drawn again";
+    ASSERT_TRUE(effect->IdleUntil(log, [](const auto& l) { return Heard(l, kShowing); }));
+    EXPECT_TRUE(effect->IdleUntilTrue([&] { return FramesOf(display->Get(), child).finished >= hidden + 3; }))
+        << "shown again, the editor draws again";
     Fence();
     EXPECT_EQ(Matching(log.Lines(), "button MouseEntered").size(), 1u)
         << "the regions are made once, not at every draw";
@@ -370,7 +389,8 @@ TEST_F(EditorInput, TheHostHidingAndShowingItsWindowWakesTheRenderTask) {
     log.Clear();
     XResizeWindow(display->Get(), child, 420, 300);
     XSync(display->Get(), False);
-    EXPECT_TRUE(effect->IdleUntil(log, [](const auto& l) { return RenderBits(l) & 16; }));
+    EXPECT_TRUE(effect->IdleUntil(log, [](const auto& l) { return Heard(l, kSizeChanged); }));
+    EXPECT_TRUE(effect->IdleUntilDrawn(display->Get(), child)) << "and draws in the new size";
 }
 
 TEST(EditorInputTopLevel, HidingTheHostsTopLevelWindowHidesAnEditorDeepInside) {
@@ -385,13 +405,13 @@ TEST(EditorInputTopLevel, HidingTheHostsTopLevelWindowHidesAnEditorDeepInside) {
     XSync(display.Get(), False);
     FixtureEffect effect;
     ASSERT_EQ(effect.Open(reinterpret_cast<void*>(inner)), 1);
-    ASSERT_TRUE(effect.IdleUntil(log, [](const auto& l) { return RenderBits(l) & 8; }));
+    ASSERT_TRUE(effect.IdleUntil(log, [](const auto& l) { return Heard(l, kDrawContent); }));
     log.Clear();
     top.Unmap();
-    ASSERT_TRUE(effect.IdleUntil(log, [](const auto& l) { return RenderBits(l) & 4; }));
+    ASSERT_TRUE(effect.IdleUntil(log, [](const auto& l) { return Heard(l, kHiding); }));
     log.Clear();
     top.Map();
-    ASSERT_TRUE(effect.IdleUntil(log, [](const auto& l) { return RenderBits(l) & 2; }));
+    ASSERT_TRUE(effect.IdleUntil(log, [](const auto& l) { return Heard(l, kShowing); }));
     effect.Close();
 }
 

@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "GuiTestSupport.h"
+#include "adaptor/Preferences.h"
 #include "support/XvfbServer.h"
 
 extern char** environ;
@@ -32,11 +34,23 @@ protected:
         ASSERT_TRUE(FixtureModule().isLoaded()) << FixtureModule().error();
     }
 
-    // Opens the effect's editor in the window and waits until it has been drawn once.
+    // Opens the effect's editor in the window and waits until it has heard of its first
+    // expose and drawn its first frame.
     void OpenAndShow(FixtureEffect& effect, ParentWindow& window) {
         ASSERT_EQ(effect.Open(window.AsEditorParent()), 1);
-        ASSERT_TRUE(effect.IdleUntil(log, [](const auto& l) { return !Matching(l, "render").empty(); }));
+        ASSERT_EQ(window.Children().size(), 1u);
+        const Window editor = window.Children()[0];
+        ASSERT_TRUE(effect.IdleUntil(log, [](const auto& l) { return !Matching(l, "window 2 ").empty(); }));
+        ASSERT_TRUE(effect.IdleUntilTrue([&] { return FramesOf(display->Get(), editor).finished >= 1; }));
         log.Clear();
+    }
+
+    // What the process holds once an editor has been open and drawn: the first open loads
+    // what stays loaded (Xlib's locale data, the GL driver).
+    Footprint AfterAWarmUp(FixtureEffect& effect) {
+        OpenAndShow(effect, *parent);
+        effect.Close();
+        return FootprintOf(*parent);
     }
 };
 
@@ -126,17 +140,134 @@ TEST_F(EditorLifecycle, ThousandsOfParameterChangesWhileOpeningAndClosing) {
     EXPECT_EQ(Difference(before, FootprintOf(*parent)), "");
 }
 
-TEST_F(EditorLifecycle, FiftyOpenAndCloseCyclesLeaveNothingBehind) {
+TEST_F(EditorLifecycle, FiftyOpenAndCloseCyclesWithDrawingLeaveNothingBehind) {
     FixtureEffect effect;
-    OpenAndShow(effect, *parent);  // the first open loads what stays loaded (Xlib's locale data)
-    effect.Close();
-    const Footprint before = FootprintOf(*parent);
+    const Footprint before = AfterAWarmUp(effect);
     for (int cycle = 0; cycle < 50; ++cycle) {
         ASSERT_EQ(effect.Open(parent->AsEditorParent()), 1) << "cycle " << cycle;
         ASSERT_EQ(parent->Children().size(), 1u) << "cycle " << cycle;
-        effect.Idle();
+        const Window editor = parent->Children()[0];
+        ASSERT_TRUE(effect.IdleUntilTrue([&] { return FramesOf(display->Get(), editor).finished >= 1; }))
+            << "cycle " << cycle << " drew nothing";
         effect.Close();
     }
+    EXPECT_EQ(Difference(before, FootprintOf(*parent)), "");
+}
+
+TEST_F(EditorLifecycle, TwoEditorsDrawAtOnce) {
+    SetPrefInt(kPrefEnableConstantRedraw, 1);
+    FixtureEffect warmUp;
+    const Footprint before = AfterAWarmUp(warmUp);
+    {
+        FixtureEffect first, second;
+        ParentWindow other(display->Get(), 500, 0, kEditorWidth, kEditorHeight);
+        OpenAndShow(first, *parent);
+        OpenAndShow(second, other);
+        const Window a = parent->Children()[0], b = other.Children()[0];
+        const long startA = FramesOf(display->Get(), a).finished, startB = FramesOf(display->Get(), b).finished;
+        ASSERT_TRUE(first.IdleUntilTrue([&] {
+            second.Idle();
+            return FramesOf(display->Get(), a).finished >= startA + 20 &&
+                   FramesOf(display->Get(), b).finished >= startB + 20;
+        })) << "both keep drawing";
+        const Picture pa(display->Get(), a), pb(display->Get(), b);
+        EXPECT_TRUE(pa.SameIn(pb, 0, 20, 400, 300)) << "and draw the same";
+        EXPECT_GT(pa.CountOtherThan(0, 100, 140, 160, 170), 1000) << "the label plate";
+        first.Close();
+        second.Close();
+    }
+    EXPECT_EQ(Difference(before, FootprintOf(*parent)), "");
+}
+
+TEST_F(EditorLifecycle, ClosedWhileTheHostsWindowIsHidden) {
+    SetPrefInt(kPrefEnableConstantRedraw, 1);
+    FixtureEffect effect;
+    const Footprint before = AfterAWarmUp(effect);
+    OpenAndShow(effect, *parent);
+    const Window editor = parent->Children()[0];
+    parent->Unmap();
+    ASSERT_TRUE(effect.IdleUntilLine(log, "window 23 0x0"));
+    ASSERT_TRUE(effect.IdleUntilFramesStop(display->Get(), editor)) << "hidden, it sleeps";
+    testing::internal::CaptureStdout();
+    effect.Close();  // the quit bit wakes the sleeping task
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("DestroyRenderTask timeout"), std::string::npos) << out;
+    parent->Map();
+    EXPECT_EQ(Difference(before, FootprintOf(*parent)), "");
+}
+
+// A frame that the fixture holds while the stall file exists.
+class StalledFrame {
+public:
+    explicit StalledFrame(const EventLog& log) : m_path(m_dir.path() + "/stall"), m_log(log) {
+        setenv("SORAVEL_GUI_TEST_STALL", m_path.c_str(), 1);
+    }
+    ~StalledFrame() {
+        Release();
+        Forget();
+    }
+    // Editors opened from now on do not stall.
+    void Forget() { unsetenv("SORAVEL_GUI_TEST_STALL"); }
+    // Holds the next frame and waits until the render task is inside it.
+    bool Hold(FixtureEffect& effect, Display* display, Window editor) {
+        m_dir.write("stall", "");
+        XClearArea(display, editor, 0, 0, 1, 1, True);
+        XFlush(display);
+        return effect.IdleUntilLine(m_log, "stall begins");
+    }
+    void Release() { std::remove(m_path.c_str()); }
+
+private:
+    testsupport::TempDir m_dir;
+    std::string m_path;
+    const EventLog& m_log;
+};
+
+TEST_F(EditorLifecycle, ClosedDuringAFrameTheTaskEndsThatFrameFirst) {
+    FixtureEffect effect;
+    const Footprint before = AfterAWarmUp(effect);
+    StalledFrame stall(log);
+    OpenAndShow(effect, *parent);
+    ASSERT_TRUE(stall.Hold(effect, display->Get(), parent->Children()[0]));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stall.Release();
+    });
+    testing::internal::CaptureStdout();
+    effect.Close();
+    const std::string out = testing::internal::GetCapturedStdout();
+    release.join();
+    EXPECT_GE(Find(log.Lines(), "stall ends"), 0) << "the close waited for the frame";
+    EXPECT_EQ(out.find("DestroyRenderTask timeout"), std::string::npos) << out;
+    EXPECT_EQ(Difference(before, FootprintOf(*parent)), "");
+}
+
+TEST_F(EditorLifecycle, ATaskThatDoesNotStopIsLeftToEndOnItsOwn) {
+    FixtureEffect effect;
+    std::thread([] {}).join();
+    const Footprint before = AfterAWarmUp(effect);
+    {
+        StalledFrame stall(log);
+        OpenAndShow(effect, *parent);
+        ASSERT_TRUE(stall.Hold(effect, display->Get(), parent->Children()[0]));
+        testing::internal::CaptureStdout();
+        effect.Close();  // gives up after 10 seconds
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("DestroyRenderTask timeout on shutdown\n"), std::string::npos) << out;
+        EXPECT_TRUE(parent->Children().empty()) << "the window is gone all the same";
+        EXPECT_EQ(Find(log.Lines(), "stall ends"), -1);
+
+        // The host goes on: the editor opens again, while the first task still waits.
+        stall.Forget();
+        OpenAndShow(effect, *parent);
+        effect.Close();
+        stall.Release();
+    }
+    // Its frame over, the task sees the quit, shuts its GL down and ends.
+    ASSERT_TRUE(effect.IdleUntilLine(log, "stall ends"));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Difference(before, FootprintOf(*parent)).empty() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(Difference(before, FootprintOf(*parent)), "");
 }
 
@@ -174,17 +305,19 @@ TEST_F(EditorLifecycle, TwoInstancesEditorsHaveClassesOfTheirOwn) {
 }
 
 TEST_F(EditorLifecycle, TheHostDestroyingItsWindowFirst) {
+    SetPrefInt(kPrefEnableConstantRedraw, 1);  // the render task goes on drawing into it
     FixtureEffect effect;
-    OpenAndShow(effect, *parent);
-    effect.Close();
-    const Footprint before = FootprintOf(*parent);
+    const Footprint before = AfterAWarmUp(effect);
     // Once with the editor having heard of it, once closed before it could.
     for (const bool idleFirst : {true, false}) {
         auto window = std::make_unique<ParentWindow>(display->Get(), 0, 0, kEditorWidth, kEditorHeight);
         OpenAndShow(effect, *window);
         window->Destroy();
         if (idleFirst)
-            for (int i = 0; i < 20; ++i) effect.Idle();
+            for (int i = 0; i < 20; ++i) {
+                effect.Idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         effect.Close();
         effect.Idle();
     }
@@ -239,6 +372,33 @@ TEST_F(EditorLifecycle, TheEditorsConnectionKilledFromOutside) {
     effect.Close();
 }
 
+// A server of its own, without GLX (as some remote displays are).
+TEST(EditorWithoutGLX, OpensDrawingNothingAndTakesClicks) {
+    testsupport::XvfbServer& server = testsupport::PrivateXServer();
+    if (!server.Running()) GTEST_SKIP() << "no private X server: " << server.Error();
+    const std::string display = server.Display();
+    testsupport::IsolatedEnvironment env;
+    EventLog log;
+    {
+        testsupport::XvfbServer plain({"-extension", "GLX"});
+        ASSERT_TRUE(plain.Running()) << plain.Error();
+        HostDisplay host;
+        ParentWindow window(host.Get(), 0, 0, kEditorWidth, kEditorHeight);
+        FixtureEffect effect;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(effect.Open(window.AsEditorParent()), 1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("AGL: the X server has no GLX"), std::string::npos) << out;
+        ASSERT_TRUE(effect.IdleUntilLine(log, "window 2 0x0"));
+        Xdotool(MoveTo(50, 230));
+        Xdotool({"click", "1"});
+        EXPECT_TRUE(effect.IdleUntilLine(log, "host endEdit 0")) << "the knob's gesture";
+        effect.Close();
+        EXPECT_TRUE(window.Children().empty());
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
 // ---- X error handlers --------------------------------------------------------------------
 
 int g_hostErrors = 0;
@@ -289,6 +449,7 @@ TEST(EditorUnload, AHandlerInstalledOverTheEditorsKeepsTheModuleLoaded) {
         GTEST_SKIP() << "the fixture module is loaded in this process already (CTest runs this "
                         "test in a process of its own)";
     }
+    KeepTheGLDriverLoaded();
     const XErrorHandler original = XSetErrorHandler(HostErrorHandler);
 
     for (const bool installLater : {false, true}) {

@@ -1,6 +1,11 @@
 #include "GuiTestSupport.h"
 
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <spawn.h>
+#include <stb/stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "adaptor/Preferences.h"
 #include "host/ProcFs.h"
 #include "support/XvfbServer.h"
 
@@ -188,9 +194,121 @@ bool FixtureEffect::IdleUntilLine(const EventLog& log, const std::string& text) 
     return IdleUntil(log, [&](const auto& lines) { return Find(lines, text) >= 0; });
 }
 
+bool FixtureEffect::IdleUntilTrue(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        Idle();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool FixtureEffect::IdleUntilDrawn(Display* display, Window editor) {
+    // Frames counted as started later than now read the state after this moment.
+    const long started = FramesOf(display, editor).started;
+    XClearArea(display, editor, 0, 0, 1, 1, True);
+    XFlush(display);
+    return IdleUntilTrue([&] { return FramesOf(display, editor).finished > started; });
+}
+
+bool FixtureEffect::IdleUntilFramesStop(Display* display, Window editor) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    FrameCounts last = FramesOf(display, editor);
+    auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        Idle();
+        const FrameCounts now = FramesOf(display, editor);
+        const auto time = std::chrono::steady_clock::now();
+        if (now.started != last.started || now.finished != last.finished || now.started != now.finished) {
+            last = now;
+            since = time;
+        } else if (time - since > std::chrono::milliseconds(500)) {
+            return true;
+        }
+        if (time > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+Picture::Picture(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return;
+    m_width = attributes.width;
+    m_height = attributes.height;
+    m_pixels.resize(size_t(m_width) * size_t(m_height));
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            m_pixels[size_t(y) * size_t(m_width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+}
+
+uint32_t Picture::At(int x, int y) const {
+    const int row = m_height - 1 - y;
+    if (x < 0 || x >= m_width || row < 0 || row >= m_height) return 0xFFFFFFFF;
+    return m_pixels[size_t(row) * size_t(m_width) + size_t(x)];
+}
+
+bool Picture::SameIn(const Picture& other, int x0, int y0, int x1, int y1) const {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (At(x, y) != other.At(x, y)) return false;
+    return true;
+}
+
+int Picture::CountOtherThan(uint32_t colour, int x0, int y0, int x1, int y1) const {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (At(x, y) != colour) ++count;
+    return count;
+}
+
+void Picture::Save(const std::string& path) const {
+    std::vector<unsigned char> rgb;
+    rgb.reserve(m_pixels.size() * 3);
+    for (uint32_t p : m_pixels) {
+        rgb.push_back((p >> 16) & 0xFF);
+        rgb.push_back((p >> 8) & 0xFF);
+        rgb.push_back(p & 0xFF);
+    }
+    stbi_write_png(path.c_str(), m_width, m_height, 3, rgb.data(), m_width * 3);
+}
+
+void KeepTheGLDriverLoaded() {
+#ifdef __SANITIZE_ADDRESS__
+    static bool kept = false;
+    if (kept) return;
+    kept = true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    int attributes[] = {GLX_RGBA, None};
+    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
+    if (GLXContext context = visual ? glXCreateContext(display, visual, nullptr, True) : nullptr) {
+        // Every library loaded now that is not a dependency of the program is the driver's.
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
+        glXDestroyContext(display, context);
+    }
+    if (visual) XFree(visual);
+    XCloseDisplay(display);
+#endif
+}
+
 void HostWindowTest::SetUp() {
     testsupport::XvfbServer& server = testsupport::PrivateXServer();
     if (!server.Running()) GTEST_SKIP() << "no private X server: " << server.Error();
+    KeepTheGLDriverLoaded();
+    env.LinkSystemFonts();
+    setenv("SORAVEL_TEST_FRAME_COUNTER", "1", 1);
+    SetPrefInt(kPrefEnableConstantRedraw, 0);
     display = std::make_unique<HostDisplay>();
     ASSERT_NE(display->Get(), nullptr);
     parent = std::make_unique<ParentWindow>(display->Get(), 0, 0, kEditorWidth, kEditorHeight);

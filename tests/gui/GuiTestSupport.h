@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/PluginLoader.h"
+#include "support/EditorFrames.h"
 #include "support/TestSupport.h"
 
 namespace guitest {
@@ -89,6 +90,29 @@ VstIntPtr LoggingHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, 
 /// The fixture module, loaded once per test program.
 host::PluginModule& FixtureModule();
 
+using testsupport::FrameCounts;
+using testsupport::FramesOf;
+
+/// A window's pixels, read back with XGetImage on the host's connection; points and boxes
+/// are in surface coordinates (y up), boxes as x0 <= x < x1, y0 <= y < y1.
+class Picture {
+public:
+    Picture(Display* display, Window window);
+    bool Valid() const { return !m_pixels.empty(); }
+    /// 0xRRGGBB.
+    uint32_t At(int x, int y) const;
+    bool SameIn(const Picture& other, int x0, int y0, int x1, int y1) const;
+    /// How many pixels of the box are not of that colour.
+    int CountOtherThan(uint32_t colour, int x0, int y0, int x1, int y1) const;
+    /// Writes it as a PNG, for a person looking into a failure.
+    void Save(const std::string& path) const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint32_t> m_pixels;  // top row first
+};
+
 /// One effect of the fixture module, as a host holds it.
 class FixtureEffect {
 public:
@@ -104,13 +128,28 @@ public:
     bool IdleUntil(const EventLog& log, const std::function<bool(const std::vector<std::string>&)>& done);
     /// IdleUntil a line equal to text.
     bool IdleUntilLine(const EventLog& log, const std::string& text);
+    /// Calls effEditIdle until done answers true; false after 10 seconds.
+    bool IdleUntilTrue(const std::function<bool()>& done);
+    /// Waits (idling) until a frame that began after this call has been drawn into the
+    /// editor's window: one is asked for with an expose of the window, as the server sends.
+    bool IdleUntilDrawn(Display* display, Window editor);
+    /// Waits (idling) until no frame is under way and none has come for half a second; false
+    /// when frames still come after 10 seconds.
+    bool IdleUntilFramesStop(Display* display, Window editor);
 
 private:
     std::unique_ptr<host::Plugin> m_plugin;
 };
 
+/// With AddressSanitizer: loads the GL driver once and keeps it (and the libraries it brought)
+/// loaded. Mesa frees nothing when its driver is unloaded with the last connection that used
+/// it, which LeakSanitizer would report at exit against code it can no longer name. Without
+/// the sanitizer it does nothing: the driver comes and goes as in a host.
+void KeepTheGLDriverLoaded();
+
 /// A test with the private X server, the host's connection and a host window of the
-/// editor's size at (0, 0). Without a server it skips, saying why.
+/// editor's size at (0, 0), the machine's fonts as the private system fonts, constant redraw
+/// off and the frame count on. Without a server it skips, saying why.
 class HostWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;

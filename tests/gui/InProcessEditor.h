@@ -48,6 +48,7 @@ public:
     /// The render bits set since the last call.
     uint32_t TakeRenderEvents() { return m_renderEvent.Wait(0); }
     Wz::CustomControl* Control() const { return m_control.get(); }
+    bool RegionsMade() const { return !m_needTrackingRegions; }
     const std::vector<Wz::UIElement*>& Elements() const { return m_elements; }
 };
 

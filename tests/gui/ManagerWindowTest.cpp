@@ -51,7 +51,7 @@ protected:
     // Opens the editor and pumps it until its regions exist.
     ProbeManager& Open(InProcessEffect& effect) {
         EXPECT_TRUE(effect.Editor().open(parent->AsEditorParent()));
-        for (int i = 0; i < 200 && effect.Editor().Probe()->TakeRenderEvents() == 0; ++i) {
+        for (int i = 0; i < 2000 && !effect.Editor().Probe()->RegionsMade(); ++i) {
             effect.Editor().idle();
             usleep(2000);
         }
@@ -118,6 +118,15 @@ TEST_F(ManagerWindow, RegionsFollowVisibilityAndAnEmptyGroupHasNone) {
     EXPECT_EQ(g_empty->GetTrackingRegion(), nullptr);
     EXPECT_EQ(manager.CreateTrackingRegion(g_empty, nullptr), nullptr)
         << "its box of +-1e10 has no rectangle";
+    effect.Editor().close();
+}
+
+TEST_F(ManagerWindow, ASecondRenderTaskIsRefused) {
+    InProcessEffect effect(BuildSquareAndEmptyGroup);
+    ProbeManager& manager = Open(effect);
+    testing::internal::CaptureStdout();
+    manager.CreateRenderTask();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "double call to CreateRenderTask()\n");
     effect.Editor().close();
 }
 

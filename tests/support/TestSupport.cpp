@@ -58,6 +58,11 @@ std::string IsolatedEnvironment::localScripts() const {
     return m_home.localScripts();
 }
 
+void IsolatedEnvironment::LinkSystemFonts() const {
+    std::error_code ec;
+    fs::create_symlink("/usr/share/fonts", systemData() + "/fonts", ec);
+}
+
 std::string BuildDir() { return SORAVEL_BUILD_DIR; }
 std::string SourceDir() { return SORAVEL_SOURCE_DIR; }
 std::string SoravelModulePath() { return BuildDir() + "/Soravel/Soravel.so"; }

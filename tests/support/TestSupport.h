@@ -41,6 +41,9 @@ public:
     /// The user-domain scripts folder, created.
     std::string userScripts() const;
     std::string localScripts() const;
+    /// The machine's fonts (/usr/share/fonts) as the private system fonts folder, so that the
+    /// core DejaVu faces are found there and nothing else of this machine is.
+    void LinkSystemFonts() const;
 
 private:
     TempDir m_dir;

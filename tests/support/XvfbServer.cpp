@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::vector<std::string>& extraArguments) {
     int fds[2];
     if (pipe(fds) != 0) {
         m_error = std::string("pipe: ") + std::strerror(errno);
@@ -26,6 +26,7 @@ XvfbServer::XvfbServer() {
     // connection fails.
     std::vector<std::string> args = {"Xvfb", "-displayfd", displayFd, "-noreset", "-nolisten", "tcp",
                                      "-screen", "0", "1400x2200x24"};
+    args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
