@@ -132,7 +132,7 @@ bool ApplyAndReportRemoteControl(const Plugin& plugin, const std::optional<int>&
     // The plug-in's rule, with the base port from the preferences it reads. Several writes
     // of the offset (a program, --set) may have opened other ports on the way; only this
     // one stays.
-    const int port = GetPrefInt(kPrefOSCBasePort, kDefaultOSCBasePort) + int(number->value);
+    const int port = GetPrefOSCBasePort() + int(number->value);
     if (!PortOpens(port)) {
         PrintRow("osc", "port " + std::to_string(port) + " did not open within " +
                             std::to_string(kPortWait.count()) +

@@ -14,6 +14,7 @@
 
 #include "HostProcess.h"
 #include "StandardMidiFile.h"
+#include "adaptor/Preferences.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -118,6 +119,31 @@ TEST_F(RunCommandTest, TheOffsetOptionComesAfterTheProgramAndTheSettings) {
         host.signal(SIGTERM);
         EXPECT_EQ(host.finish().exitCode, 0);
     }
+}
+
+// A base port the plug-in cannot use makes it fall back to the default; the port reported is
+// the one it opens then, not the unusable preference plus the offset.
+TEST_F(RunCommandTest, AnUnusableBasePortIsReportedAsThePortThePluginOpens) {
+    int offset = 0;
+    for (int candidate = 1; candidate <= 100 && offset == 0; ++candidate) {
+        const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(kDefaultOSCBasePort + candidate));
+        if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            offset = candidate;
+        close(probe);
+    }
+    if (offset == 0) GTEST_SKIP() << "no port free from " << kDefaultOSCBasePort + 1;
+    std::ofstream(m_env.configHome() + "/com.brannoch.soravel.json")
+        << "{\"OSC Base Port\": 70000}\n";
+    LiveHost host(Run({"--osc-offset", std::to_string(offset)}));
+    EXPECT_EQ(host.lineStartingWith("  osc "),
+              "  osc        port " + std::to_string(kDefaultOSCBasePort + offset) + " (offset " +
+                  std::to_string(offset) + ")");
+    ASSERT_TRUE(host.lineStartingWith("Running;"));
+    host.signal(SIGTERM);
+    EXPECT_EQ(host.finish().exitCode, 0);
 }
 
 TEST_F(RunCommandTest, APortHeldByAnotherProgramIsReported) {
