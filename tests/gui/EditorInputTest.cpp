@@ -396,6 +396,7 @@ TEST_F(EditorInput, TheHostHidingAndShowingItsWindowStopsAndRestartsTheFrames) {
 TEST(EditorInputTopLevel, HidingTheHostsTopLevelWindowHidesAnEditorDeepInside) {
     testsupport::XvfbServer& server = testsupport::PrivateXServer();
     if (!server.Running()) GTEST_SKIP() << "no private X server: " << server.Error();
+    KeepTheGLDriverLoaded();
     testsupport::IsolatedEnvironment env;
     EventLog log;
     HostDisplay display;
