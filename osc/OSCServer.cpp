@@ -1,6 +1,5 @@
 #include "osc/OSCServer.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -33,14 +32,6 @@ void Say(const char* format, ...) {
     std::vprintf(format, args);
     va_end(args);
     std::fflush(stdout);
-}
-
-// A detached task still runs code of this module: keep the module mapped even when the
-// host unloads it afterwards.
-void KeepModuleLoaded() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&KeepModuleLoaded), &info) != 0 && info.dli_fname)
-        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 bool StopTask(std::unique_ptr<Wz::Task>& task, Semaphore& done) {
@@ -141,10 +132,8 @@ bool OSCServer::DestroyTask() {
 
     bool ended = StopTask(m_serverTask, *m_serverDone);
     if (m_notifyTask) ended = StopTask(m_notifyTask, *m_notifyDone) && ended;
-    if (!ended) {
-        KeepModuleLoaded();
-        return false;
-    }
+    // A task that had to be left running keeps the module mapped (Task::Terminate).
+    if (!ended) return false;
     // NotifySetParam is not called while the effect is being destroyed; clearing the
     // pointer first keeps a late call from reaching a deleted event.
     m_notifyWake.store(nullptr, std::memory_order_release);
