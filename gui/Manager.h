@@ -126,6 +126,9 @@ public:
     void SetKeyboardFocusElement(UIElement* element);
     /// Keys reach the editor from now on, wherever the pointer is.
     void SetUserFocusWindow();
+    /// A typed character, from the window or from the host: the focused element's, if it
+    /// uses it (a frame then shows it); false sends it on to the host.
+    bool KeyPressed(char character);
     /// Interface thread and render task (the status line), no lock held: the effect's display
     /// text of the parameter's value, at most size - 1 bytes.
     void FormatParamValue(const CAAUParameter& parameter, char* text, size_t size) const;

@@ -311,7 +311,8 @@ void HostWindowTest::SetUp() {
     SetPrefInt(kPrefEnableConstantRedraw, 0);
     display = std::make_unique<HostDisplay>();
     ASSERT_NE(display->Get(), nullptr);
-    parent = std::make_unique<ParentWindow>(display->Get(), 0, 0, kEditorWidth, kEditorHeight);
+    parent = std::make_unique<ParentWindow>(display->Get(), m_window.x, m_window.y, m_window.width,
+                                            m_window.height);
 }
 
 int Find(const std::vector<std::string>& lines, const std::string& text, int from) {

@@ -152,12 +152,20 @@ void KeepTheGLDriverLoaded();
 /// off and the frame count on. Without a server it skips, saying why.
 class HostWindowTest : public ::testing::Test {
 protected:
+    HostWindowTest() = default;
+    /// A host window of another size, elsewhere on the screen.
+    HostWindowTest(int x, int y, int width, int height) : m_window{x, y, width, height} {}
     void SetUp() override;
 
     testsupport::IsolatedEnvironment env;
     EventLog log;
     std::unique_ptr<HostDisplay> display;
     std::unique_ptr<ParentWindow> parent;
+
+private:
+    struct {
+        int x, y, width, height;
+    } m_window{0, 0, kEditorWidth, kEditorHeight};
 };
 
 /// Index of the first line equal to text at or after from; -1 if none.

@@ -1,5 +1,5 @@
-// The event log of the test modules: a line appended to the file that SORAVEL_GUI_TEST_LOG
-// names, which the tests read back; nothing when the variable is not set.
+// The test modules' event log: one line, printf-formatted, appended to the file named by
+// SORAVEL_GUI_TEST_LOG (nothing when it is not set). Any thread; lines never interleave.
 #pragma once
 
 namespace testsupport {
