@@ -29,8 +29,6 @@ const char Editor::kButtonLookup[] = "Wzgui::kButtonLookup";
 
 namespace {
 
-constexpr size_t kParamNameBytes = 100;  // the table's names are ASCII, well below this
-
 const char* ErrorText(lua_State* L) {
     const char* text = lua_tostring(L, -1);
     return text ? text : "(error object is not a string)";
@@ -115,15 +113,10 @@ void Editor::LuaInit() {
         // The Lua library reports itself why it is missing; the editor says what that costs.
         static ReportOnce report;
         report.Report("no Lua", "Soravel: the editor opens without its scripted controls: "
-                                "scripting is off");
+                                "the Lua library could not be loaded");
         return;
     }
-    m_paramLookup = std::make_unique<ParamLookup>();
-    const ParamTable params = GetEffect()->ParamInfos();
-    for (int i = 0; i < kNumParams; ++i)
-        m_paramLookup->emplace(std::string(params[i].name,
-                                           strnlen(params[i].name, kParamNameBytes - 1)),
-                               i);
+    m_paramLookup = std::make_unique<ParameterNames>(GetEffect()->ParamInfos());
     m_lua = L;
     // Protected: outside a protected call an error (even running out of memory) would end
     // the host process.
@@ -144,7 +137,7 @@ int Editor::SetUpState(lua_State* L) {
     self->m_elementTags.assign(1, kElementTag);
     self->AddUIElementTags();
     SetRegistry(L, kViewRefcon, self);
-    SetRegistry(L, kParamLookup, self->m_paramLookup.get());
+    self->m_paramLookup->Store(L, kParamLookup);
     DefineBuildGlobals(L);
     return 0;
 }
@@ -344,11 +337,7 @@ UIElement* Editor::CheckElement(lua_State* L, int arg) {
 }
 
 int Editor::FindParameter(lua_State* L, int arg) {
-    const char* name = luaL_checkstring(L, arg);
-    const auto* lookup = static_cast<const ParamLookup*>(GetRegistry(L, kParamLookup));
-    const auto it = lookup->find(std::string_view(name));
-    if (it == lookup->end()) return luaL_error(L, "parameter not found: '%s'", name);
-    return it->second;
+    return ParameterNames::Find(L, kParamLookup, luaL_checkstring(L, arg));
 }
 
 int Editor::CheckParameter(lua_State* L, int arg) {

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "gui/Button.h"
 #include "gui/ManagerEditor.h"
 #include "gui/Slider.h"
 #include "gui/StatefulButton.h"
+#include "midi/ParameterNames.h"
 #include "midi/ScriptLibrary.h"
 
 struct lua_State;
@@ -25,7 +27,6 @@ class OrnuAuBase;
 namespace Wz {
 
 class Bundle;
-class Button;
 class Font;
 class Manager;
 class UIElement;
@@ -33,7 +34,7 @@ class UIElement;
 class Editor : public ManagerEditor {
 public:
     /// What a button made by the script calls when it fires.
-    using ButtonCallback = void (*)(Button* button, void* callbackData);
+    using ButtonCallback = Button::Callback;
     struct ButtonEntry {
         ButtonCallback callback;
         int helpID;
@@ -199,13 +200,11 @@ private:
     /// The parameter named by the text argument; raises "parameter not found: '%s'".
     static int FindParameter(lua_State* L, int arg);
 
-    using ParamLookup = std::map<std::string, int, std::less<>>;
-
     std::string m_skinName;
     std::shared_ptr<const Bundle> m_skinBundle;
     ScriptLibrary m_scripts;  // the layout state's closures point at it
     lua_State* m_lua = nullptr;
-    std::unique_ptr<ParamLookup> m_paramLookup;  // while the state lives
+    std::unique_ptr<ParameterNames> m_paramLookup;  // while the state lives
     std::vector<std::string> m_elementTags;
     Manager* m_layout = nullptr;  // the manager createUI is building, during the call
     // Userdata carry the generation they were made in; it changes when their manager goes.

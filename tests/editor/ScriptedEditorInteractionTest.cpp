@@ -1,0 +1,180 @@
+// A scripted editor in use: buttons clicked with real X input run the script's callbacks
+// and the view's, which set parameters the host hears of; what the script keeps from one
+// open is unusable after the close; scripts that never return are ended; the layout's
+// colours reach the screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ScriptedEditorSupport.h"
+#include "support/UdpPeer.h"
+
+namespace {
+
+using namespace editortest;
+using guitest::Find;
+using guitest::Matching;
+using guitest::MoveTo;
+using guitest::Xdotool;
+
+using ScriptedEditor = ScriptedEditorTest;
+
+// Clicks the surface point and idles until the log has the line.
+bool ClickAndWait(guitest::FixtureEffect& effect, const guitest::EventLog& log, float x, float y,
+                  const std::string& line) {
+    std::vector<std::string> args = MoveTo(x, y);
+    args.insert(args.end(), {"click", "1"});
+    Xdotool(args);
+    return effect.IdleUntilLine(log, line);
+}
+
+// A momentary button at (20, 20)–(80, 40) and the view's Prefs button at (100, 20)–(160, 40).
+constexpr const char* kButtons = R"lua(
+function createUI()
+  add(luaButton(function() pressed() end, "Press", "press it", "momentary", 20, 20, 60, 20))
+  add(button("Prefs", "Prefs", 100, 20, 60, 20))
+end
+)lua";
+
+TEST_F(ScriptedEditor, CallbacksSetParametersTheHostHearsOfWithinTheirRange) {
+    auto effect = OpenWith(std::string(kButtons) + R"lua(
+function pressed()
+  try("layout", knob, "Mix", "Mix", 1, 1, 10)
+  try("table", button, "Prefs", "Prefs", 1, 1, 10, 10)
+  try("redrawLabels", redrawLabels)
+  try("setParameter", setParameter, "Mix", 75)
+  try("above", setParameter, 0, 1000)
+  try("below", setParameter, "Feedback", -5)
+  try("not a number", setParameter, "Mix", 0/0)
+  try("infinite", setParameter, "Mix", -math.huge)
+  log("done")
+end
+)lua");
+    log.Clear();
+    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "done"));
+    const std::vector<std::string> expected = {
+        "layout error no layout in progress",
+        "table error no button lookup table",
+        "redrawLabels ok",
+        "host beginEdit 0", "host automate 0 0.7500", "host endEdit 0", "setParameter ok",
+        "host beginEdit 0", "host automate 0 1.0000", "host endEdit 0", "above ok",
+        "host beginEdit 5", "host automate 5 0.0000", "host endEdit 5", "below ok",
+        "not a number error setParameter: the value is not a finite number",
+        "infinite error setParameter: the value is not a finite number",
+        "done",
+    };
+    std::vector<std::string> lines = log.Lines();
+    std::erase(lines, "host updateDisplay");  // the end of the click's gesture
+    EXPECT_EQ(lines, expected);
+    EXPECT_FLOAT_EQ(effect->Plugin().getParameter(0), 1.0f);
+
+    log.Clear();
+    ASSERT_TRUE(ClickAndWait(*effect, log, 130, 30, "Prefs fired"));
+}
+
+// Userdata and callbacks of one open are released at its close: a later open that reaches
+// them through a global gets an error, and the callbacks are collectable.
+TEST_F(ScriptedEditor, WhatAnOpenMadeIsUnusableAfterItsClose) {
+    auto effect = OpenWith(R"lua(
+callbacks = setmetatable({}, {__mode = "k"})
+opens = 0
+function createUI()
+  opens = opens + 1
+  if saved then
+    try("element", saved.element.setVisible, saved.element, true)
+    try("element read", saved.element.isVisible, saved.element)
+    try("group", saved.group.setPosition, saved.group, 1, 1)
+    try("group read", saved.group.width, saved.group)
+    try("add", add, saved.element)
+    try("new group adds old element", group("New").add, group("Newer"), saved.element)
+  end
+  local callback = function() end
+  callbacks[callback] = opens
+  local g = group("Frame")
+  g:add(luaButton(callback, "B", "help", "toggle", 10, 10, 30, 20))
+  saved = {group = g, element = knob("Mix", "Mix", 50, 10, 30)}
+  collectgarbage("collect")
+  local live = {}
+  for _, open in pairs(callbacks) do live[#live + 1] = open end
+  table.sort(live)
+  log("callbacks", table.concat(live, ","))
+end
+)lua");
+    effect->Close();
+    log.Clear();
+    ASSERT_EQ(effect->Open(parent->AsEditorParent()), 1);
+    const std::vector<std::string> expected = {
+        "element error element used after the editor closed",
+        "element read error element used after the editor closed",
+        "group error Wzgui.Group used after the editor closed",
+        "group read error Wzgui.Group used after the editor closed",
+        "add error element used after the editor closed",
+        "new group adds old element error element used after the editor closed",
+        "luaButton 8 B 10 10 30 20 -2 toggle",
+        "knob 0 Mix 50 10 30",
+        "callbacks 2",
+    };
+    std::vector<std::string> lines = log.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    lines.resize(lines.size() - 2);  // fonts, built
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(ScriptedEditor, ACreateUIThatNeverReturnsIsEndedAndTheEditorOpens) {
+    StdoutCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+    auto effect = OpenWith(std::string(kButtons) +
+                           "local build = createUI\nfunction createUI() build() while true do end end");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const std::string output = capture.Take();
+    EXPECT_EQ(Occurrences(output, "script ended: it ran longer than 5 s"), 1) << output;
+    // What it built before it was ended works.
+    log.Clear();
+    ASSERT_TRUE(ClickAndWait(*effect, log, 130, 30, "Prefs fired"));
+}
+
+TEST_F(ScriptedEditor, ACallbackThatNeverReturnsIsEndedAndRunsAgainAtTheNextClick) {
+    auto effect = OpenWith(std::string(kButtons) + R"lua(
+function pressed()
+  log("pressed")
+  while true do pcall(function() while true do end end) end
+end
+)lua");
+    StdoutCapture capture;
+    log.Clear();
+    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed"));
+    const std::string output = capture.Take();
+    EXPECT_EQ(Occurrences(output, "script ended: it ran longer than 5 s"), 1) << output;
+    log.Clear();
+    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed"));
+}
+
+TEST_F(ScriptedEditor, SendOSCReachesAPeer) {
+    testsupport::UdpPeer peer;
+    auto effect = OpenWith("function createUI() try('sendOSC', sendOSC, '" + peer.url() +
+                           "', '/soravel/test', {3, 'three'}) end");
+    EXPECT_EQ(Find(log.Lines(), "sendOSC ok"), 0);
+    const auto packet = peer.receiveRaw(nullptr, std::chrono::seconds(5));
+    ASSERT_TRUE(packet.has_value());
+    const std::string data(packet->begin(), packet->end());
+    EXPECT_NE(data.find("/soravel/test"), std::string::npos);
+    EXPECT_NE(data.find("three"), std::string::npos);
+}
+
+TEST_F(ScriptedEditor, TheBackgroundColourFillsTheSurfaceWhereNothingIsDrawn) {
+    auto effect = OpenWith(R"lua(
+function createUI()
+  setBackgroundColour(1, 0.5, 0)
+  setBannerPosition(0, false)
+end
+)lua");
+    ASSERT_TRUE(effect->IdleUntilFramesStop(display->Get(), EditorWindow()));
+    guitest::Picture picture(display->Get(), EditorWindow());
+    ASSERT_TRUE(picture.Valid());
+    EXPECT_EQ(picture.At(200, 150), 0xFF8000u);
+    EXPECT_EQ(picture.At(5, 295), 0xFF8000u);
+}
+
+}  // namespace
