@@ -1,19 +1,18 @@
 #include "gui/Font.h"
 
 #include <GL/glew.h>
-#include <unistd.h>
 
 #include <FTGL/ftgl.h>
 
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "gui/AtlasGlyph.h"
 #include "gui/FontFolder.h"
 #include "gui/FontVertex.h"
 #include "platform/CriticalRegion.h"
-#include "platform/Folders.h"
 #include "platform/StopAlert.h"
 
 namespace Wz {
@@ -145,16 +144,7 @@ void Font::Release() {
 
 std::unique_ptr<Font> Font::Create(const std::vector<FontSpec>& specs) {
     for (const FontSpec& spec : specs) {
-        if (spec.name.empty()) continue;
-        const std::string candidates[] = {spec.name, GetFontFolder(kLocalDomain) + spec.name,
-                                          GetFontFolder(kUserDomain) + spec.name,
-                                          GetFontFolder(kSystemDomain) + spec.name};
-        const std::string* readable = nullptr;
-        for (const std::string& path : candidates)
-            if (access(path.c_str(), R_OK) == 0) {
-                readable = &path;
-                break;
-            }
+        const std::optional<std::string> readable = FindFontFile(spec.name);
         if (!readable) continue;
         auto font = std::make_unique<Font>(readable->c_str(), spec.size);
         if (font->IsLoaded()) return font;
