@@ -9,20 +9,16 @@
 #include <string>
 
 #include "DefaultLayout.h"
+#include "ScriptedEditorSupport.h"
 #include "ViewTestSupport.h"
 #include "host/ProcFs.h"
 
 namespace {
 
 using namespace viewtest;
+using editortest::EditorSize;
 
 class ViewLifecycle : public SoravelEditorTest {};
-
-std::pair<int, int> EditorSize(const host::Plugin& plugin) {
-    ERect* rect = nullptr;
-    if (plugin.dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect) return {-1, -1};
-    return {rect->right - rect->left, rect->bottom - rect->top};
-}
 
 TEST_F(ViewLifecycle, AHostScanningWithoutADisplaySeesTheEditorAndItsSize) {
     const std::string saved = std::getenv("DISPLAY");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ScriptedEditorSupport.h"
 #include "ViewTestSupport.h"
 #include "adaptor/Preferences.h"
 
@@ -50,13 +51,9 @@ protected:
 TEST_P(ViewScripts, TheEditorOpensAndTheHostLives) {
     const SkinCase& c = GetParam();
     InstallSkin(c);
-    StdoutCapture capture;
+    editortest::StdoutCapture capture;
     Instantiate();
-    ERect* rect = nullptr;
-    ASSERT_EQ(effect->Plugin().dispatch(effEditGetRect, 0, 0, &rect), 1);
-    ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(rect->right - rect->left, c.width);
-    EXPECT_EQ(rect->bottom - rect->top, c.height);
+    EXPECT_EQ(editortest::EditorSize(effect->Plugin()), std::make_pair(c.width, c.height));
 
     ASSERT_EQ(effect->Open(parent->AsEditorParent()), 1);
     ASSERT_NE(EditorWindow(), Window(0));

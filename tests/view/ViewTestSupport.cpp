@@ -1,6 +1,5 @@
 #include "ViewTestSupport.h"
 
-#include <cstdio>
 #include <thread>
 
 #include "adaptor/Preferences.h"
@@ -17,20 +16,6 @@ host::PluginModule& SoravelModule() {
 
 std::vector<std::string> ScreenPoint(float x, float y) {
     return {std::to_string(int(x)), std::to_string(int(float(kHeight) - y))};
-}
-
-StdoutCapture::StdoutCapture() {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-}
-
-StdoutCapture::~StdoutCapture() { Take(); }
-
-std::string StdoutCapture::Take() {
-    if (!m_taking) return {};
-    m_taking = false;
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
 }
 
 void SoravelEditorTest::SetUp() {

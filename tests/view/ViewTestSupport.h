@@ -37,20 +37,6 @@ enum Parameter {
     kLfo1Speed = 8, kOscPortOffset = 18,
 };
 
-/// Collects what is written to the standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture();
-    ~StdoutCapture();
-    StdoutCapture(const StdoutCapture&) = delete;
-    StdoutCapture& operator=(const StdoutCapture&) = delete;
-    /// Everything so far; the capture ends.
-    std::string Take();
-
-private:
-    bool m_taking = true;
-};
-
 /// The private X server, a host window of the default layout's size, constant redraw off,
 /// the machine's fonts, and the real module's effect (made by Open).
 class SoravelEditorTest : public guitest::HostWindowTest {
