@@ -41,11 +41,13 @@ double PointerAngle(const Picture& picture, const Box& knob) {
     return std::atan2(sx, sy) * 180.0 / M_PI;
 }
 
-float Silence(long) { return 0; }
+float Silence(long, int) { return 0; }
 // Full scale: the envelope follower reads far above the meters' top.
-float Loud(long n) { return std::sin(0.05f * float(n)); }
-// A quiet sine: the envelope settles at 20 x 0.02^2 / 2 x 50... about a third of the meter.
-float Quiet(long n) { return 0.13f * std::sin(0.05f * float(n)); }
+float Loud(long n, int) { return std::sin(0.05f * float(n)); }
+// A quiet sine, which fills part of the meter.
+float Quiet(long n, int) { return 0.13f * std::sin(0.05f * float(n)); }
+// Channel 0 only: its meter is the first.
+float LeftOnly(long n, int channel) { return channel == 0 ? Loud(n, channel) : 0; }
 
 /// How many pixels of the column down the middle of the box are lit (the strip's segments
 /// have dark gaps between them).
@@ -109,6 +111,13 @@ TEST_F(ViewDrawing, TheEnvelopeMetersFillAsFarAsTheLevelReaches) {
         EXPECT_GT(Brightness(quiet.At(int(meter.CentreX()), meter.y0 + 4)), 60);
         EXPECT_FALSE(TopSegmentLit(quiet, meter));
     }
+}
+
+TEST_F(ViewDrawing, EachMeterShowsItsOwnChannel) {
+    Process(LeftOnly, 0.5);
+    const Picture picture = Settled();
+    EXPECT_TRUE(TopSegmentLit(picture, kEnvelopeMeter[0]));
+    EXPECT_EQ(LitRows(picture, kEnvelopeMeter[1]), 0);
 }
 
 TEST_F(ViewDrawing, TheDelayReadoutWritesTheDelayTimeInsideItsBox) {

@@ -87,13 +87,16 @@ std::vector<float> SoravelEditorTest::Automated(int index) const {
     return values;
 }
 
-void SoravelEditorTest::Process(float (*signal)(long frame), double seconds) {
-    std::vector<float> in(kBlock), outLeft(kBlock), outRight(kBlock);
-    float* inputs[2] = {in.data(), in.data()};
+void SoravelEditorTest::Process(float (*signal)(long frame, int channel), double seconds) {
+    std::vector<float> inLeft(kBlock), inRight(kBlock), outLeft(kBlock), outRight(kBlock);
+    float* inputs[2] = {inLeft.data(), inRight.data()};
     float* outputs[2] = {outLeft.data(), outRight.data()};
     const long blocks = long(seconds * kRate / kBlock) + 1;
     for (long b = 0; b < blocks; ++b) {
-        for (int i = 0; i < kBlock; ++i) in[size_t(i)] = signal(b * kBlock + i);
+        for (int i = 0; i < kBlock; ++i) {
+            inLeft[size_t(i)] = signal(b * kBlock + i, 0);
+            inRight[size_t(i)] = signal(b * kBlock + i, 1);
+        }
         effect->Plugin().process(inputs, outputs, kBlock);
         effect->Idle();
     }

@@ -61,9 +61,9 @@ protected:
     bool IdleUntilEndEdit(int index);
     /// The normalised values the host was told for the parameter, oldest first.
     std::vector<float> Automated(int index) const;
-    /// Processes the signal (both channels alike) for about the given time, block by block,
-    /// idling between blocks as a host's interface thread does meanwhile.
-    void Process(float (*signal)(long frame), double seconds);
+    /// Processes the signal of each channel for about the given time, block by block, idling
+    /// between blocks as a host's interface thread does meanwhile.
+    void Process(float (*signal)(long frame, int channel), double seconds);
 
     std::unique_ptr<guitest::FixtureEffect> effect;
 };
