@@ -1,5 +1,6 @@
 #include "EditorStage.h"
 
+#include <X11/Xutil.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,6 +9,11 @@
 #include <sstream>
 #include <thread>
 
+#include <GL/glew.h>
+
+#include "platform/glx/GLContext.h"
+#include "platform/glx/GLPixelFormat.h"
+#include "platform/x11/X11Connection.h"
 #include "support/EditorFrames.h"
 #include "support/XvfbServer.h"
 
@@ -36,7 +42,10 @@ double ServerCpuSeconds(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-Stage::Stage(const std::string& fixture) {
+Stage::Stage(const std::string& fixture)
+    : Stage(testsupport::FixtureModulePath(fixture), 400, 300) {}
+
+Stage::Stage(const std::string& modulePath, int width, int height) {
     testsupport::XvfbServer& server = testsupport::PrivateXServer();
     if (!server.Running()) {
         error = "no private X server: " + server.Error();
@@ -45,10 +54,11 @@ Stage::Stage(const std::string& fixture) {
     env.LinkSystemFonts();
     setenv("SORAVEL_TEST_FRAME_COUNTER", "1", 1);
     display = XOpenDisplay(nullptr);
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width),
+                                 unsigned(height), 0, 0, 0);
     XMapWindow(display, parent);
     XSync(display, False);
-    module = std::make_unique<host::PluginModule>(testsupport::FixtureModulePath(fixture));
+    module = std::make_unique<host::PluginModule>(modulePath);
     if (!module->isLoaded()) error = module->error();
 }
 
@@ -104,6 +114,38 @@ FrameCost Watch(Stage& stage, Window editor, std::chrono::seconds duration) {
         cost.serverMsPerFrame = 1e3 * serverCpu / frames;
     }
     return cost;
+}
+
+double BareContextFirstFrame(Stage& stage) {
+    const auto start = Clock::now();
+    Wz::X11Connection connection;
+    Display* d = connection.Get();
+    const int screen = DefaultScreen(d);
+    const auto format = Wz::GLPixelFormat::ChooseForWindow(d, screen);
+    XVisualInfo wanted{};
+    wanted.visualid = format->visual.visualId;
+    int count = 0;
+    XVisualInfo* info = XGetVisualInfo(d, VisualIDMask, &wanted, &count);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(d, RootWindow(d, screen), info->visual, AllocNone);
+    const Window window = XCreateWindow(d, stage.parent, 0, 0, 400, 300, 0, info->depth, InputOutput,
+                                        info->visual, CWColormap, &attributes);
+    XFree(info);
+    XMapWindow(d, window);
+    const auto pixelFormat = Wz::GLPixelFormat::Find(d, screen, format->configId);
+    double seconds = 0;
+    {
+        auto context = Wz::GLContext::Create(d, *pixelFormat);
+        context->MakeCurrent(window);
+        glClear(GL_COLOR_BUFFER_BIT);
+        context->SwapBuffers(window);
+        XSync(d, False);
+        seconds = Seconds(Clock::now() - start);
+    }
+    XDestroyWindow(d, window);
+    XFreeColormap(d, attributes.colormap);
+    XSync(d, False);
+    return seconds;
 }
 
 }  // namespace benchstage
