@@ -11,6 +11,7 @@
 
 #include <GL/glew.h>
 
+#include "adaptor/Preferences.h"
 #include "platform/glx/GLContext.h"
 #include "platform/glx/GLPixelFormat.h"
 #include "platform/x11/X11Connection.h"
@@ -148,4 +149,32 @@ double BareContextFirstFrame(Stage& stage) {
     return seconds;
 }
 
+void OpenToFirstFrame(benchmark::State& state, Stage& stage) {
+    if (!stage.error.empty()) {
+        state.SkipWithError(stage.error.c_str());
+        return;
+    }
+    SetPrefInt(kPrefEnableConstantRedraw, 0);
+    BareContextFirstFrame(stage);  // the driver's first load is not what an open costs
+    double bare = 0, open = 0, call = 0;
+    for (auto _ : state) {
+        bare += BareContextFirstFrame(stage);
+        Instance instance(stage);
+        const auto start = Clock::now();
+        const bool opened = instance.Open();
+        call += Seconds(Clock::now() - start);
+        if (!opened || !stage.WaitForFrames(stage.Editor(), 1)) {
+            state.SkipWithError("the editor drew no frame");
+            return;
+        }
+        const double seconds = Seconds(Clock::now() - start);
+        open += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["open_ms"] = 1e3 * open / n;
+    state.counters["effEditOpen_call_ms"] = 1e3 * call / n;
+    state.counters["bare_context_ms"] = 1e3 * bare / n;
+    state.counters["ratio"] = open / bare;
+}
 }  // namespace benchstage

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -69,5 +70,10 @@ FrameCost Watch(Stage& stage, Window editor, std::chrono::seconds duration);
 /// of the editor's visual, the context made current, cleared and swapped. The baseline of an
 /// editor's open.
 double BareContextFirstFrame(Stage& stage);
+
+/// The benchmark of effEditOpen to the first frame with constant redraw off, against a bare
+/// GL context's first frame in the same run: counters open_ms, effEditOpen_call_ms,
+/// bare_context_ms and their ratio.
+void OpenToFirstFrame(benchmark::State& state, Stage& stage);
 
 }  // namespace benchstage

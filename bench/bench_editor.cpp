@@ -30,35 +30,7 @@ Stage& TheStage() {
     return stage;
 }
 
-void BM_EditOpenToFirstFrame(benchmark::State& state) {
-    Stage& stage = TheStage();
-    if (!stage.error.empty()) {
-        state.SkipWithError(stage.error.c_str());
-        return;
-    }
-    SetPrefInt(kPrefEnableConstantRedraw, 0);
-    BareContextFirstFrame(stage);  // the driver's first load is not what an open costs
-    double bare = 0, open = 0, call = 0;
-    for (auto _ : state) {
-        bare += BareContextFirstFrame(stage);
-        Instance instance(stage);
-        const auto start = Clock::now();
-        const bool opened = instance.Open();
-        call += Seconds(Clock::now() - start);
-        if (!opened || !stage.WaitForFrames(stage.Editor(), 1)) {
-            state.SkipWithError("the editor drew no frame");
-            return;
-        }
-        const double seconds = Seconds(Clock::now() - start);
-        open += seconds;
-        state.SetIterationTime(seconds);
-    }
-    const double n = double(state.iterations());
-    state.counters["open_ms"] = 1e3 * open / n;
-    state.counters["effEditOpen_call_ms"] = 1e3 * call / n;
-    state.counters["bare_context_ms"] = 1e3 * bare / n;
-    state.counters["ratio"] = open / bare;
-}
+void BM_EditOpenToFirstFrame(benchmark::State& state) { OpenToFirstFrame(state, TheStage()); }
 BENCHMARK(BM_EditOpenToFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Over a few seconds of an open editor: frames drawn, CPU of this process and of the server.

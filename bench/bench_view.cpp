@@ -30,32 +30,7 @@ Stage& TheStage() {
     return stage;
 }
 
-void BM_ViewOpenToFirstFrame(benchmark::State& state) {
-    Stage& stage = TheStage();
-    if (!stage.error.empty()) {
-        state.SkipWithError(stage.error.c_str());
-        return;
-    }
-    SetPrefInt(kPrefEnableConstantRedraw, 0);
-    BareContextFirstFrame(stage);  // the driver's first load is not what an open costs
-    double bare = 0, open = 0;
-    for (auto _ : state) {
-        bare += BareContextFirstFrame(stage);
-        Instance instance(stage);
-        const auto start = Clock::now();
-        if (!instance.Open() || !stage.WaitForFrames(stage.Editor(), 1)) {
-            state.SkipWithError("the editor drew no frame");
-            return;
-        }
-        const double seconds = Seconds(Clock::now() - start);
-        open += seconds;
-        state.SetIterationTime(seconds);
-    }
-    const double n = double(state.iterations());
-    state.counters["open_ms"] = 1e3 * open / n;
-    state.counters["bare_context_ms"] = 1e3 * bare / n;
-    state.counters["ratio"] = open / bare;
-}
+void BM_ViewOpenToFirstFrame(benchmark::State& state) { OpenToFirstFrame(state, TheStage()); }
 BENCHMARK(BM_ViewOpenToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 struct IdleCost {
