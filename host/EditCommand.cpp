@@ -15,6 +15,7 @@
 #include "host/EditorFrames.h"
 #include "host/EditorWindow.h"
 #include "host/LiveSession.h"
+#include "host/ResidentLibraries.h"
 #include "host/StopSignals.h"
 
 namespace host {
@@ -189,6 +190,7 @@ int RunEdit(const std::vector<std::string>& words) {
             if (!plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window.id()))) {
                 error = "the plug-in refused to open its editor";
             } else {
+                KeepLibrariesOfModuleResident(session.moduleHandle());
                 std::optional<Screenshot> shot;
                 if (settings.screenshot) shot.emplace(display, window, *settings.screenshot);
                 error = ServeEditor(plugin, display, window, stop, shot ? &*shot : nullptr);

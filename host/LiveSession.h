@@ -60,6 +60,8 @@ public:
     /// plug-in, input, program, set and processing rows.
     bool load(std::string& error);
     const Plugin& plugin() const { return *m_plugin; }
+    /// The module's dlopen handle, once loaded.
+    void* moduleHandle() const { return m_module ? m_module->handle() : nullptr; }
 
     /// Processes blocks in real time until `stopFd` is readable or something fails; the
     /// MIDI playback and the recorder are optional. Any thread; effStartProcess and

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/ProcFs.h"
+#include "host/ResidentLibraries.h"
 #include "host/validate/ValidateContext.h"
 #include "host/validate/ValidateInstance.h"
 #include "host/validate/ValidateSections.h"
@@ -203,7 +204,10 @@ bool OpenAndCloseWhileProcessing(ValidateContext& context, EditorCheck& check, D
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const std::string where = "open/close cycle " + std::to_string(cycle + 1);
         if (!check.open(instance, parent, where, cycle % 3 != 1)) return false;
-        if (cycle == 0) check.noticeCounting(parent, instance);
+        if (cycle == 0) {
+            check.noticeCounting(parent, instance);
+            KeepLibrariesOfModuleResident(context.module()->handle());
+        }
         if (!check.close(instance, parent, where)) return false;
     }
     const double seconds =
