@@ -22,11 +22,7 @@ constexpr float kHideX = 150, kHideY = 350;  // the button that hides and shows 
 // active one (0.5, 0.8, 1.0) at 0.6.
 constexpr uint32_t kInactive = 0x404040, kActive = 0x4D7A99;
 
-bool Near(uint32_t a, uint32_t b) {
-    for (int shift : {0, 8, 16})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
-    return true;
-}
+bool Near(uint32_t a, uint32_t b) { return guitest::CloseTo(a, b, 2); }
 
 class NamedGroupTest : public ControlsTest {
 protected:
