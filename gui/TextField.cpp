@@ -100,7 +100,7 @@ bool TextField::Keypress(char character) {
 
 void TextField::Confirm() {
     float value = 0;
-    // Text that reads as no number stays, to be mended.
+    // Text that reads as no number stays, to be corrected.
     if (std::sscanf(GetText().c_str(), "%f", &value) != 1) return;
     // Outside its range a value has no normalised form (a hertz parameter's would be NaN)
     // and the effect would not expect it.
