@@ -87,7 +87,9 @@ TEST_F(RendererGeometry, AKnobQuadTurnsClockwiseAndItsNormalCarriesTheTurn) {
     knobs.Update();
     for (size_t i = 0; i < v.size(); ++i) {
         const bool ownQuad = i / Wz::TexturedQuadRenderer::kFloatsPerQuad == 2;
-        if (!ownQuad) EXPECT_EQ(v[i], before[i]) << "float " << i;
+        if (!ownQuad) {
+            EXPECT_EQ(v[i], before[i]) << "float " << i;
+        }
     }
     EXPECT_NE(Vertex(v, 2, 0)[5], Vertex(before, 2, 0)[5]);
 }
