@@ -208,6 +208,9 @@ public:
     virtual void InitialiseRendering() {}
     /// During GL shut-down.
     virtual void ShutdownRendering() {}
+    /// During GL shut-down, first, with the context that draws the label layer current: what
+    /// RenderBackground made lives there.
+    virtual void ShutdownLabelRendering() {}
     /// While the label layer is drawn, before the labels.
     virtual void RenderBackground() {}
     /// Each frame, in clip coordinates: the label layer over the whole surface.
@@ -217,6 +220,9 @@ public:
     bool HandleEvent(const PlatformEvent& event) override;
 
 protected:
+    /// Clip coordinates: the label layer's texture over the whole surface, in white.
+    void DrawLabelLayerQuad() const;
+
     // Content, all owned.
     std::vector<UIElement*> m_elements;  // creation order
     std::vector<Texture*> m_textures;
