@@ -15,11 +15,13 @@ using guitest::Matching;
 
 using LayoutApi = ScriptedEditorTest;
 
-// The lines of the log that are not the fixture's "fonts" and "built" lines.
+// The lines of the log that are not the fixture's "group", "fonts" and "built" lines.
 std::vector<std::string> ScriptLines(const std::vector<std::string>& lines) {
     std::vector<std::string> result;
     for (const std::string& line : lines)
-        if (line.rfind("fonts ", 0) != 0 && line.rfind("built ", 0) != 0) result.push_back(line);
+        if (line.rfind("fonts ", 0) != 0 && line.rfind("built ", 0) != 0 &&
+            line.rfind("group ", 0) != 0)
+            result.push_back(line);
     return result;
 }
 
@@ -109,8 +111,10 @@ function createUI()
   try("group's add on an element", g.add, k, k)
   try("element method on a group", k.isVisible, g)
   add(k)
+  group("Second")
 end
 )lua");
+    EXPECT_EQ(Matching(log.Lines(), "group "), (std::vector<std::string>{"group Frame", "group Second"}));
     const std::vector<std::string> expected = {
         "knob 0 Mix 10 20 40",
         "size 60 60 60",

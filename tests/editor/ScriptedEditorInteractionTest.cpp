@@ -40,7 +40,16 @@ end
 
 TEST_F(ScriptedEditor, CallbacksSetParametersTheHostHearsOfWithinTheirRange) {
     auto effect = OpenWith(std::string(kButtons) + R"lua(
+local build = createUI
+function createUI()
+  build()
+  setBackgroundColour(0, 0, 1)
+  shown = group("Shown")
+  shown:add(knob("Mix", "Mix", 200, 100, 40))
+end
 function pressed()
+  try("setVisible", shown.setVisible, shown, false)
+  log("visible", shown:isVisible())
   try("layout", knob, "Mix", "Mix", 1, 1, 10)
   try("table", button, "Prefs", "Prefs", 1, 1, 10, 10)
   try("redrawLabels", redrawLabels)
@@ -52,9 +61,19 @@ function pressed()
   log("done")
 end
 )lua");
+    // The group's frame and its knob over the blue background go when the callback hides
+    // the group.
+    auto knobPixels = [&] {
+        effect->IdleUntilFramesStop(display->Get(), EditorWindow());
+        return guitest::Picture(display->Get(), EditorWindow()).CountOtherThan(0x0000FF, 186, 86, 254, 154);
+    };
+    EXPECT_GT(knobPixels(), 40);
     log.Clear();
     ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "done"));
+    EXPECT_EQ(knobPixels(), 0);
     const std::vector<std::string> expected = {
+        "setVisible ok",
+        "visible false",
         "layout error no layout in progress",
         "table error no button lookup table",
         "redrawLabels ok",
