@@ -15,16 +15,6 @@ using guitest::Matching;
 
 using LayoutApi = ScriptedEditorTest;
 
-// The lines of the log that are not the fixture's "group", "fonts" and "built" lines.
-std::vector<std::string> ScriptLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> result;
-    for (const std::string& line : lines)
-        if (line.rfind("fonts ", 0) != 0 && line.rfind("built ", 0) != 0 &&
-            line.rfind("group ", 0) != 0)
-            result.push_back(line);
-    return result;
-}
-
 TEST_F(LayoutApi, TheControlsGetTheirArgumentsAsTheRulesSay) {
     auto effect = OpenWith(R"lua(
 function createUI()

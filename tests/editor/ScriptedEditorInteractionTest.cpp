@@ -104,8 +104,8 @@ function createUI()
   if saved then
     try("element", saved.element.setVisible, saved.element, true)
     try("element read", saved.element.isVisible, saved.element)
-    try("group", saved.group.setPosition, saved.group, 1, 1)
-    try("group read", saved.group.width, saved.group)
+    try("old group", saved.group.setPosition, saved.group, 1, 1)
+    try("old group read", saved.group.width, saved.group)
     try("add", add, saved.element)
     try("new group adds old element", group("New").add, group("Newer"), saved.element)
   end
@@ -127,18 +127,15 @@ end
     const std::vector<std::string> expected = {
         "element error element used after the editor closed",
         "element read error element used after the editor closed",
-        "group error Wzgui.Group used after the editor closed",
-        "group read error Wzgui.Group used after the editor closed",
+        "old group error Wzgui.Group used after the editor closed",
+        "old group read error Wzgui.Group used after the editor closed",
         "add error element used after the editor closed",
         "new group adds old element error element used after the editor closed",
         "luaButton 8 B 10 10 30 20 -2 toggle",
         "knob 0 Mix 50 10 30",
         "callbacks 2",
     };
-    std::vector<std::string> lines = log.Lines();
-    ASSERT_GE(lines.size(), 2u);
-    lines.resize(lines.size() - 2);  // fonts, built
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(ScriptLines(log.Lines()), expected);
 }
 
 TEST_F(ScriptedEditor, ACreateUIThatNeverReturnsIsEndedAndTheEditorOpens) {

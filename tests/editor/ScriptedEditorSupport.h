@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "host/PluginLoader.h"
@@ -37,6 +38,9 @@ private:
 
 /// effEditGetRect's width and height.
 std::pair<int, int> EditorSize(const host::Plugin& plugin);
+
+/// The lines of the log that are not the fixture's "group", "fonts" and "built" lines.
+std::vector<std::string> ScriptLines(const std::vector<std::string>& lines);
 
 /// How often text occurs in output.
 int Occurrences(const std::string& output, const std::string& text);
