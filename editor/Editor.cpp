@@ -244,7 +244,7 @@ void Editor::LuaGetFonts(Manager& manager) {
 // ---- opening and closing ----------------------------------------------------------------------
 
 std::unique_ptr<Manager> Editor::CreateManager() {
-    ++m_generation;  // nothing made before belongs to the new manager
+    ++m_generation;  // userdata made for an earlier manager are stale from now on
     return CreateUI(0, 0);
 }
 
@@ -269,7 +269,6 @@ void Editor::close() {
 }
 
 void Editor::ReleaseScriptReferences() {
-    ++m_generation;  // every userdata of the manager that went is stale now
     if (!m_lua) return;
     for (int reference : m_buttonReferences) luaL_unref(m_lua, LUA_REGISTRYINDEX, reference);
     m_buttonReferences.clear();

@@ -71,8 +71,8 @@ public:
     /// 1..kMaxHeight.
     void PostConstructor(bool useScript, int width, int height);
 
-    /// Releases every userdata and callback reference of the script that refers to the
-    /// manager, then closes as ManagerEditor does.
+    /// Closes as ManagerEditor does, then releases the script's luaButton functions; the
+    /// userdata of the manager that went raise an error from now on.
     void close() override;
 
     // ---- what the derived view supplies ---------------------------------------------------
@@ -207,7 +207,8 @@ private:
     std::unique_ptr<ParameterNames> m_paramLookup;  // while the state lives
     std::vector<std::string> m_elementTags;
     Manager* m_layout = nullptr;  // the manager createUI is building, during the call
-    // Userdata carry the generation they were made in; it changes when their manager goes.
+    // Userdata carry the generation they were made in; each new manager begins a new one, and
+    // between managers none is valid.
     uint32_t m_generation = 0;
     std::vector<int> m_buttonReferences;  // luaButton's functions, released at close
 };

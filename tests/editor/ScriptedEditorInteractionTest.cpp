@@ -153,18 +153,20 @@ TEST_F(ScriptedEditor, ACreateUIThatNeverReturnsIsEndedAndTheEditorOpens) {
 
 TEST_F(ScriptedEditor, ACallbackThatNeverReturnsIsEndedAndRunsAgainAtTheNextClick) {
     auto effect = OpenWith(std::string(kButtons) + R"lua(
+presses = 0
 function pressed()
-  log("pressed")
-  while true do pcall(function() while true do end end) end
+  presses = presses + 1
+  log("pressed", presses)
+  if presses == 1 then while true do pcall(function() while true do end end) end end
 end
 )lua");
     StdoutCapture capture;
     log.Clear();
-    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed"));
+    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed 1"));
     const std::string output = capture.Take();
     EXPECT_EQ(Occurrences(output, "script ended: it ran longer than 5 s"), 1) << output;
     log.Clear();
-    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed"));
+    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed 2"));
 }
 
 TEST_F(ScriptedEditor, SendOSCReachesAPeer) {
