@@ -96,7 +96,9 @@ public:
                                        StatefulButton::Type type) = 0;
     virtual UIElement* CreateDropDown(lua_State* L, int parameterID, float x, float y,
                                       float width, float height) = 0;
-    /// During LuaInit: a view may append metatable names whose userdata count as elements.
+    /// During LuaInit, inside the state's protected set-up (GetLuaState() answers the state):
+    /// a view may append metatable names whose userdata count as elements, and make those
+    /// metatables. Their userdata must hold a UIElement (PushObject).
     virtual void AddUIElementTags() {}
 
     // ---- for the view and the API -----------------------------------------------------------

@@ -43,6 +43,8 @@ function createUI()
   try("add nothing", add)
   try("add a number", add, 5)
   try("add a texture", add, texture("missing.png"))
+  try("add a view's element", add, fixtureElement(1, 2))
+  try("a group adds a view's element", group("G").add, group("H"), fixtureElement(3, 4))
 end
 )lua");
     const std::vector<std::string> expected = {
@@ -71,6 +73,8 @@ end
         "add nothing error bad argument #1 to '?' (element expected)",
         "add a number error bad argument #1 to '?' (element expected)",
         "add a texture error bad argument #1 to '?' (element expected, got userdata)",
+        "add a view's element ok",
+        "a group adds a view's element ok",
     };
     EXPECT_EQ(ScriptLines(log.Lines()), expected);
 }
