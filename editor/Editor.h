@@ -156,7 +156,7 @@ private:
     static void LimitWindowSize(int& width, int& height);
     /// A protected call of the function below nargs arguments, within the watchdog's time;
     /// a failure is printed as "@@@ " and the message. Answers whether it succeeded.
-    bool Call(int nargs, int nresults);
+    static bool Call(lua_State* L, int nargs, int nresults);
     /// Calls the global hook without arguments; false when it is no function or fails.
     bool CallHook(const char* hook, int nresults);
     static int SetUpState(lua_State* L);
