@@ -138,6 +138,45 @@ end
     EXPECT_EQ(ScriptLines(log.Lines()), expected);
 }
 
+// Whatever is wrong with the script, the editor opens and draws (OpenWith checks both), and
+// the error is printed.
+TEST_F(ScriptedEditor, ABrokenScriptLeavesAnEditorThatOpens) {
+    const struct {
+        std::string script;
+        const char* report;
+    } cases[] = {
+        {"this is not Lua", "@@@ failed to run buffer: [string \"gui.lua\"]:14: '=' expected near 'is'"},
+        {"function createUI() error('half way') end", "@@@ [string \"gui.lua\"]:14: half way"},
+        {"function createUI() add(texture('missing.png')) end",
+         "@@@ [string \"gui.lua\"]:14: bad argument #1 to 'add' (element expected, got userdata)"},
+        {"function createUI() add(group('A'):add(knob('Mix', 'Mix', 1, 1, 10))) end",
+         "@@@ [string \"gui.lua\"]:14: bad argument #1 to 'add' (element expected)"},
+        {"createUI = 5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        StdoutCapture capture;
+        auto effect = OpenWith(c.script);
+        const std::string output = capture.Take();
+        if (*c.report) {
+            EXPECT_EQ(Occurrences(output, c.report), 1) << output;
+        } else {
+            EXPECT_EQ(output, "");
+        }
+        effect->Close();
+    }
+}
+
+// What createUI built before its error stays and works.
+TEST_F(ScriptedEditor, WhatCreateUIBuiltBeforeItsErrorWorks) {
+    StdoutCapture capture;
+    auto effect = OpenWith(std::string(kButtons) +
+                           "local build = createUI\nfunction createUI() build() error('after the buttons') end");
+    EXPECT_EQ(Occurrences(capture.Take(), "after the buttons"), 1);
+    log.Clear();
+    ASSERT_TRUE(ClickAndWait(*effect, log, 130, 30, "Prefs fired"));
+}
+
 TEST_F(ScriptedEditor, ACreateUIThatNeverReturnsIsEndedAndTheEditorOpens) {
     StdoutCapture capture;
     const auto start = std::chrono::steady_clock::now();
