@@ -180,11 +180,7 @@ TEST_F(LayoutApi, FontListsAreAskedInTheirOrderAndReadUpToTheFirstNonTable) {
         std::vector<std::string> lines = log.Lines();
         lines.pop_back();  // built
         EXPECT_EQ(lines, c.lines);
-        if (*c.report) {
-            EXPECT_EQ(Occurrences(output, c.report), 1) << output;
-        } else {
-            EXPECT_EQ(output, "");
-        }
+        ExpectReport(output, c.report);
         effect->Close();
     }
 }

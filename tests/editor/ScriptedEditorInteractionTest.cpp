@@ -158,11 +158,7 @@ TEST_F(ScriptedEditor, ABrokenScriptLeavesAnEditorThatOpens) {
         StdoutCapture capture;
         auto effect = OpenWith(c.script);
         const std::string output = capture.Take();
-        if (*c.report) {
-            EXPECT_EQ(Occurrences(output, c.report), 1) << output;
-        } else {
-            EXPECT_EQ(output, "");
-        }
+        ExpectReport(output, c.report);
         effect->Close();
     }
 }

@@ -76,6 +76,14 @@ int Occurrences(const std::string& output, const std::string& text) {
     return count;
 }
 
+void ExpectReport(const std::string& output, const std::string& report) {
+    if (report.empty()) {
+        EXPECT_EQ(output, "");
+    } else {
+        EXPECT_EQ(Occurrences(output, report), 1) << output;
+    }
+}
+
 void ScriptedEditorTest::SetUp() {
     HostWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;

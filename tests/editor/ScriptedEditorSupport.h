@@ -44,6 +44,8 @@ std::vector<std::string> ScriptLines(const std::vector<std::string>& lines);
 
 /// How often text occurs in output.
 int Occurrences(const std::string& output, const std::string& text);
+/// An empty report: output is empty; otherwise output holds the report once.
+void ExpectReport(const std::string& output, const std::string& report);
 
 /// An editor test of the fixture module with the private X server and a host window of the
 /// script's 400 x 300 (HostWindowTest).
