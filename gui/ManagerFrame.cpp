@@ -112,6 +112,12 @@ void Manager::DrawBackground() {
     glDisable(GL_LIGHTING);
     glBindTexture(GL_TEXTURE_2D, m_labelTexture);
     glEnable(GL_TEXTURE_2D);
+    DrawLabelLayerQuad();
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Manager::DrawLabelLayerQuad() const {
     glColor4f(1, 1, 1, 1);
     // Row 0 of the label layer is the top of the surface.
     const float s = float(m_width) / float(kLabelLayerWidth), t = float(m_height) / float(kLabelLayerHeight);
@@ -125,8 +131,6 @@ void Manager::DrawBackground() {
     glTexCoord2f(0, 0);
     glVertex2f(-1, 1);
     glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void Manager::Draw2d() {

@@ -47,8 +47,10 @@ void TextField::SetText(const char* text) const {
 void TextField::LeaveEditing() {
     m_cursor = -1;
     m_measuredCursor = -1;
-    // The text shows the value again at the next frame, in its own format.
+    // The text shows the value again, in its own format, at the next frame: one is asked
+    // for, since nothing else may draw one.
     m_shownValue = kNoValueShown;
+    m_manager->NudgeGUI();
 }
 
 void TextField::MouseDown(const Point& p, uint32_t modifiers) {
