@@ -158,10 +158,10 @@ void Editor::RunLayoutScript() {
     }
 }
 
-bool Editor::Call(int nargs, int nresults) {
-    if (ScriptWatchdog::ProtectedCall(m_lua, nargs, nresults) == 0) return true;
-    LuaMIDIHelper::LuaError(m_lua, "%s\n", ErrorText(m_lua));
-    lua_pop(m_lua, 1);
+bool Editor::Call(lua_State* L, int nargs, int nresults) {
+    if (ScriptWatchdog::ProtectedCall(L, nargs, nresults) == 0) return true;
+    LuaMIDIHelper::LuaError(L, "%s\n", ErrorText(L));
+    lua_pop(L, 1);
     return false;
 }
 
@@ -171,7 +171,7 @@ bool Editor::CallHook(const char* hook, int nresults) {
         lua_pop(m_lua, 1);
         return false;
     }
-    return Call(0, nresults);
+    return Call(m_lua, 0, nresults);
 }
 
 bool Editor::LuaGetWindowSize(int& width, int& height) {
@@ -192,11 +192,7 @@ bool Editor::LuaGetWindowSize(int& width, int& height) {
 // ---- fonts ------------------------------------------------------------------------------------
 
 std::unique_ptr<Font> Editor::FontFromFunction(lua_State* L) {
-    if (ScriptWatchdog::ProtectedCall(L, 0, 1) != 0) {
-        LuaMIDIHelper::LuaError(L, "%s\n", ErrorText(L));
-        lua_pop(L, 1);
-        return nullptr;
-    }
+    if (!Call(L, 0, 1)) return nullptr;
     std::vector<Font::FontSpec> specs;
     if (lua_istable(L, -1)) {
         // Raw reads: a metamethod's error here would be outside any protected call.
@@ -244,7 +240,7 @@ void Editor::LuaGetFonts(Manager& manager) {
 // ---- opening and closing ----------------------------------------------------------------------
 
 std::unique_ptr<Manager> Editor::CreateManager() {
-    ++m_generation;  // nothing made before belongs to the new manager
+    ++m_generation;  // userdata made for an earlier manager are stale from now on
     return CreateUI(0, 0);
 }
 
@@ -269,7 +265,6 @@ void Editor::close() {
 }
 
 void Editor::ReleaseScriptReferences() {
-    ++m_generation;  // every userdata of the manager that went is stale now
     if (!m_lua) return;
     for (int reference : m_buttonReferences) luaL_unref(m_lua, LUA_REGISTRYINDEX, reference);
     m_buttonReferences.clear();
@@ -280,7 +275,7 @@ void Editor::LuaButtonProc(Button* button, void* callbackData) {
     auto* editor = manager ? dynamic_cast<Editor*>(manager->GetEditor()) : nullptr;
     if (!editor || !editor->m_lua) return;
     lua_rawgeti(editor->m_lua, LUA_REGISTRYINDEX, int(reinterpret_cast<intptr_t>(callbackData)));
-    editor->Call(0, 0);
+    Call(editor->m_lua, 0, 0);
 }
 
 // ---- what the API functions share --------------------------------------------------------------

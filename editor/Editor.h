@@ -71,8 +71,8 @@ public:
     /// 1..kMaxHeight.
     void PostConstructor(bool useScript, int width, int height);
 
-    /// Releases every userdata and callback reference of the script that refers to the
-    /// manager, then closes as ManagerEditor does.
+    /// Closes as ManagerEditor does, then releases the script's luaButton functions; the
+    /// userdata of the manager that went raise an error from now on.
     void close() override;
 
     // ---- what the derived view supplies ---------------------------------------------------
@@ -96,7 +96,9 @@ public:
                                        StatefulButton::Type type) = 0;
     virtual UIElement* CreateDropDown(lua_State* L, int parameterID, float x, float y,
                                       float width, float height) = 0;
-    /// During LuaInit: a view may append metatable names whose userdata count as elements.
+    /// During LuaInit, inside the state's protected set-up (GetLuaState() answers the state):
+    /// a view may append metatable names whose userdata count as elements, and make those
+    /// metatables. Their userdata must hold a UIElement (PushObject).
     virtual void AddUIElementTags() {}
 
     // ---- for the view and the API -----------------------------------------------------------
@@ -154,7 +156,7 @@ private:
     static void LimitWindowSize(int& width, int& height);
     /// A protected call of the function below nargs arguments, within the watchdog's time;
     /// a failure is printed as "@@@ " and the message. Answers whether it succeeded.
-    bool Call(int nargs, int nresults);
+    static bool Call(lua_State* L, int nargs, int nresults);
     /// Calls the global hook without arguments; false when it is no function or fails.
     bool CallHook(const char* hook, int nresults);
     static int SetUpState(lua_State* L);
@@ -207,7 +209,8 @@ private:
     std::unique_ptr<ParameterNames> m_paramLookup;  // while the state lives
     std::vector<std::string> m_elementTags;
     Manager* m_layout = nullptr;  // the manager createUI is building, during the call
-    // Userdata carry the generation they were made in; it changes when their manager goes.
+    // Userdata carry the generation they were made in; each new manager begins a new one, and
+    // between managers none is valid.
     uint32_t m_generation = 0;
     std::vector<int> m_buttonReferences;  // luaButton's functions, released at close
 };

@@ -247,13 +247,14 @@ void Manager::SetMouseOverParam(int id, UIElement* element) {
 
 bool Manager::KeyPressed(char character) {
     // Without a focused element the host keeps its keys.
-    if (!m_keyboardFocus || !m_keyboardFocus->Keypress(character)) return false;
+    UIElement* focus = m_keyboardFocus;
+    if (!focus || !focus->Keypress(character)) return false;
     NudgeGUI();
     return true;
 }
 
 void Manager::SetKeyboardFocusElement(UIElement* element) {
-    if (m_keyboardFocus && m_keyboardFocus != element) m_keyboardFocus->LostFocus();
+    if (UIElement* focus = m_keyboardFocus; focus && focus != element) focus->LostFocus();
     m_keyboardFocus = element;
     if (!m_control) return;
     m_control->SetKeyEventsWanted(element != nullptr);

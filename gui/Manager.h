@@ -160,7 +160,8 @@ public:
     UIElement* GetMouseOverParamElement() const {
         return m_mouseOverParamElement.load(std::memory_order_relaxed);
     }
-    UIElement* GetKeyboardFocusElement() const { return m_keyboardFocus; }
+    /// Interface thread writes, the render task reads (a focused field draws so).
+    UIElement* GetKeyboardFocusElement() const { return m_keyboardFocus.load(std::memory_order_relaxed); }
     Group* GetRoot() const { return m_root; }
     /// None when there is no such font, or it did not load.
     const Font* GetFont() const { return m_font.get(); }
@@ -266,7 +267,7 @@ protected:
     std::atomic<int> m_editingParam{-1};
     std::atomic<UIElement*> m_mouseOverElement{nullptr};
     std::atomic<UIElement*> m_mouseOverParamElement{nullptr};
-    UIElement* m_keyboardFocus = nullptr;
+    std::atomic<UIElement*> m_keyboardFocus{nullptr};
     float m_lightTarget[2] = {0, 0};
     float m_lightPosition[4] = {0, 0, 50, 1};
     // The floating tooltip: render task only.

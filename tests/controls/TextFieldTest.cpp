@@ -2,12 +2,16 @@
 // typing "-12.5" and return, the rules for "-", "." and the sixteenth character, a letter
 // passed on to the host, backspace, the value limited to the parameter's range, the field
 // backspaced to empty that shows the value again, the format used for numbers only and a bad
-// format ignored, and the labelled field's inner quad while focused and while editing.
+// format ignored, the labelled field's inner quad while focused and while editing, and where
+// the labels lie.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <cmath>
+
 #include "ControlsTestSupport.h"
+#include "gui/Font.h"
 #include "platform/vst/AEffect.h"
 
 namespace {
@@ -106,6 +110,20 @@ TEST_F(TextFieldTest, BackspaceRemovesTheLastCharacterAndALetterGoesOnToTheHost)
     EXPECT_EQ(atHost, (std::vector<std::pair<KeySym, bool>>{{XK_a, true}}));
 }
 
+TEST_F(TextFieldTest, KeysThatTypeNothingLeaveTheShownValueAlone) {
+    Focus(kOffset, kOffsetX, kOffsetY);
+    Keys({"a", "Return", "KP_Enter"});
+    std::vector<std::pair<KeySym, bool>> atHost;
+    ASSERT_TRUE(effect->IdleUntil(log, [&](const auto&) {
+        for (const auto& key : parent->TakeKeyPresses()) atHost.push_back(key);
+        return !atHost.empty();
+    }));
+    ASSERT_TRUE(effect->IdleUntilDrawn(display->Get(), child));
+    ASSERT_TRUE(effect->IdleUntilFramesStop(display->Get(), child));
+    EXPECT_TRUE(Matching(log.Lines(), "field offset").empty()) << "the text changed";
+    EXPECT_TRUE(Automated(log.Lines(), kOffset).empty()) << "the shown value was applied";
+}
+
 TEST_F(TextFieldTest, AValueOutsideTheRangeReachesTheHostAsTheNearestEnd) {
     const struct {
         std::vector<std::string> keys;
@@ -176,6 +194,43 @@ TEST_F(TextFieldTest, TheLabelledFieldsInnerQuadShowsTheFocusAndTheEditing) {
     EXPECT_EQ(pixel(), std::make_pair(0xFFCCCCu, 0xCCCCD9u));
     Click(990, 490);
     EXPECT_EQ(pixel(), std::make_pair(0xCCCCD9u, 0xCCCCD9u));
+}
+
+TEST_F(TextFieldTest, TheLabelsLieBelowTheFieldOrInItsLeftHalf) {
+    ASSERT_TRUE(effect->IdleUntilDrawn(display->Get(), child));
+    ASSERT_TRUE(effect->IdleUntilFramesStop(display->Get(), child));
+    const guitest::Picture p(display->Get(), child);
+    // The label's box: (0.1, 0.1, 0.15) at 0.7 over the black label layer; the field's plate.
+    constexpr uint32_t kBox = 0x12121B, kPlate = 0xCCCCD9;
+
+    // "Depth", left of "depth" (800..950 x 200..220): the box fills the left half, the plate
+    // the right one.
+    EXPECT_EQ(p.At(800, 219), kBox);
+    EXPECT_EQ(p.At(874, 200), kBox);
+    EXPECT_EQ(p.At(875, 210), kPlate);
+    EXPECT_EQ(p.At(799, 210), 0u);
+    EXPECT_EQ(p.At(850, 220), 0u);
+    EXPECT_EQ(p.At(850, 199), 0u);
+
+    // "Rate", below "rate" (800..900 x 340..360, its box reaching down to 330): centred on the
+    // field, from 3 below the text's line to half a line height above it, the text's line
+    // 5 - L above the lower quarter of the box (L half the label font's line height).
+    const Wz::Font font("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 9);
+    ASSERT_TRUE(font.IsLoaded());
+    const float L = 0.5f * font.LineHeight();
+    const float b = 0.5f * (font.GetStringWidth("Rate") + 4);
+    const float textY = 345 - 0.5f * 15 + 5 - L;
+    const float x0 = 850 - b, x1 = 850 + b, y0 = textY - 3, y1 = textY - 3 + L;
+    // A pixel inside each corner and one outside each edge (its neighbour above: the plate).
+    auto at = [&](float x, float y) { return p.At(int(std::floor(x)), int(std::floor(y))); };
+    for (const auto& [x, y] : {std::pair{x0 + 1, y0 + 1}, {x0 + 1, y1 - 1}, {x1 - 1, y0 + 1}, {x1 - 1, y1 - 1}})
+        EXPECT_EQ(at(x, y), kBox) << x << "," << y;
+    EXPECT_EQ(at(x0 - 1, textY), 0u);
+    EXPECT_EQ(at(x1 + 1, textY), 0u);
+    EXPECT_EQ(at(850, y0 - 1), 0u);
+    EXPECT_EQ(at(x0 + 1, y1 + 1), kPlate);
+    // The text between, brighter than the box.
+    EXPECT_GT(p.CountOtherThan(kBox, int(x0) + 2, int(y0) + 2, int(x1) - 1, int(y1) - 1), 10);
 }
 
 }  // namespace

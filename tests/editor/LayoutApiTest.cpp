@@ -15,14 +15,6 @@ using guitest::Matching;
 
 using LayoutApi = ScriptedEditorTest;
 
-// The lines of the log that are not the fixture's "fonts" and "built" lines.
-std::vector<std::string> ScriptLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> result;
-    for (const std::string& line : lines)
-        if (line.rfind("fonts ", 0) != 0 && line.rfind("built ", 0) != 0) result.push_back(line);
-    return result;
-}
-
 TEST_F(LayoutApi, TheControlsGetTheirArgumentsAsTheRulesSay) {
     auto effect = OpenWith(R"lua(
 function createUI()
@@ -51,6 +43,8 @@ function createUI()
   try("add nothing", add)
   try("add a number", add, 5)
   try("add a texture", add, texture("missing.png"))
+  try("add a view's element", add, fixtureElement(1, 2))
+  try("a group adds a view's element", group("G").add, group("H"), fixtureElement(3, 4))
 end
 )lua");
     const std::vector<std::string> expected = {
@@ -79,6 +73,8 @@ end
         "add nothing error bad argument #1 to '?' (element expected)",
         "add a number error bad argument #1 to '?' (element expected)",
         "add a texture error bad argument #1 to '?' (element expected, got userdata)",
+        "add a view's element ok",
+        "a group adds a view's element ok",
     };
     EXPECT_EQ(ScriptLines(log.Lines()), expected);
 }
@@ -109,8 +105,10 @@ function createUI()
   try("group's add on an element", g.add, k, k)
   try("element method on a group", k.isVisible, g)
   add(k)
+  group("Second")
 end
 )lua");
+    EXPECT_EQ(Matching(log.Lines(), "group "), (std::vector<std::string>{"group Frame", "group Second"}));
     const std::vector<std::string> expected = {
         "knob 0 Mix 10 20 40",
         "size 60 60 60",
@@ -182,11 +180,7 @@ TEST_F(LayoutApi, FontListsAreAskedInTheirOrderAndReadUpToTheFirstNonTable) {
         std::vector<std::string> lines = log.Lines();
         lines.pop_back();  // built
         EXPECT_EQ(lines, c.lines);
-        if (*c.report) {
-            EXPECT_EQ(Occurrences(output, c.report), 1) << output;
-        } else {
-            EXPECT_EQ(output, "");
-        }
+        ExpectReport(output, c.report);
         effect->Close();
     }
 }

@@ -175,6 +175,10 @@ TEST_F(LayoutScript, AScriptThatNeverReturnsIsEnded) {
          "while true do pcall(function() while true do end end) end",
          "@@@ failed to run buffer: [string \"gui.lua\"]:15: script ended: it ran longer than 5 s\n",
          {300, 100}},
+        {"function getWindowSize() return 400, 100 end\n"
+         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+         "@@@ failed to run buffer: [string \"gui.lua\"]:15: script ended: it ran longer than 5 s\n",
+         {400, 100}},
         {"function getWindowSize() local n = 0 while true do n = n + 1 end end",
          "@@@ [string \"gui.lua\"]:14: script ended: it ran longer than 5 s\n"
          "@@@ window size 0 x 0 is outside 1..1024 x 1..512; the editor is 1 x 1\n",

@@ -40,7 +40,16 @@ end
 
 TEST_F(ScriptedEditor, CallbacksSetParametersTheHostHearsOfWithinTheirRange) {
     auto effect = OpenWith(std::string(kButtons) + R"lua(
+local build = createUI
+function createUI()
+  build()
+  setBackgroundColour(0, 0, 1)
+  shown = group("Shown")
+  shown:add(knob("Mix", "Mix", 200, 100, 40))
+end
 function pressed()
+  try("setVisible", shown.setVisible, shown, false)
+  log("visible", shown:isVisible())
   try("layout", knob, "Mix", "Mix", 1, 1, 10)
   try("table", button, "Prefs", "Prefs", 1, 1, 10, 10)
   try("redrawLabels", redrawLabels)
@@ -52,9 +61,19 @@ function pressed()
   log("done")
 end
 )lua");
+    // The group's frame and its knob over the blue background go when the callback hides
+    // the group.
+    auto knobPixels = [&] {
+        effect->IdleUntilFramesStop(display->Get(), EditorWindow());
+        return guitest::Picture(display->Get(), EditorWindow()).CountOtherThan(0x0000FF, 186, 86, 254, 154);
+    };
+    EXPECT_GT(knobPixels(), 40);
     log.Clear();
     ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "done"));
+    EXPECT_EQ(knobPixels(), 0);
     const std::vector<std::string> expected = {
+        "setVisible ok",
+        "visible false",
         "layout error no layout in progress",
         "table error no button lookup table",
         "redrawLabels ok",
@@ -85,8 +104,8 @@ function createUI()
   if saved then
     try("element", saved.element.setVisible, saved.element, true)
     try("element read", saved.element.isVisible, saved.element)
-    try("group", saved.group.setPosition, saved.group, 1, 1)
-    try("group read", saved.group.width, saved.group)
+    try("old group", saved.group.setPosition, saved.group, 1, 1)
+    try("old group read", saved.group.width, saved.group)
     try("add", add, saved.element)
     try("new group adds old element", group("New").add, group("Newer"), saved.element)
   end
@@ -108,18 +127,50 @@ end
     const std::vector<std::string> expected = {
         "element error element used after the editor closed",
         "element read error element used after the editor closed",
-        "group error Wzgui.Group used after the editor closed",
-        "group read error Wzgui.Group used after the editor closed",
+        "old group error Wzgui.Group used after the editor closed",
+        "old group read error Wzgui.Group used after the editor closed",
         "add error element used after the editor closed",
         "new group adds old element error element used after the editor closed",
         "luaButton 8 B 10 10 30 20 -2 toggle",
         "knob 0 Mix 50 10 30",
         "callbacks 2",
     };
-    std::vector<std::string> lines = log.Lines();
-    ASSERT_GE(lines.size(), 2u);
-    lines.resize(lines.size() - 2);  // fonts, built
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(ScriptLines(log.Lines()), expected);
+}
+
+// Whatever is wrong with the script, the editor opens and draws (OpenWith checks both), and
+// the error is printed.
+TEST_F(ScriptedEditor, ABrokenScriptLeavesAnEditorThatOpens) {
+    const struct {
+        std::string script;
+        const char* report;
+    } cases[] = {
+        {"this is not Lua", "@@@ failed to run buffer: [string \"gui.lua\"]:14: '=' expected near 'is'"},
+        {"function createUI() error('half way') end", "@@@ [string \"gui.lua\"]:14: half way"},
+        {"function createUI() add(texture('missing.png')) end",
+         "@@@ [string \"gui.lua\"]:14: bad argument #1 to 'add' (element expected, got userdata)"},
+        {"function createUI() add(group('A'):add(knob('Mix', 'Mix', 1, 1, 10))) end",
+         "@@@ [string \"gui.lua\"]:14: bad argument #1 to 'add' (element expected)"},
+        {"createUI = 5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        StdoutCapture capture;
+        auto effect = OpenWith(c.script);
+        const std::string output = capture.Take();
+        ExpectReport(output, c.report);
+        effect->Close();
+    }
+}
+
+// What createUI built before its error stays and works.
+TEST_F(ScriptedEditor, WhatCreateUIBuiltBeforeItsErrorWorks) {
+    StdoutCapture capture;
+    auto effect = OpenWith(std::string(kButtons) +
+                           "local build = createUI\nfunction createUI() build() error('after the buttons') end");
+    EXPECT_EQ(Occurrences(capture.Take(), "after the buttons"), 1);
+    log.Clear();
+    ASSERT_TRUE(ClickAndWait(*effect, log, 130, 30, "Prefs fired"));
 }
 
 TEST_F(ScriptedEditor, ACreateUIThatNeverReturnsIsEndedAndTheEditorOpens) {
@@ -137,18 +188,20 @@ TEST_F(ScriptedEditor, ACreateUIThatNeverReturnsIsEndedAndTheEditorOpens) {
 
 TEST_F(ScriptedEditor, ACallbackThatNeverReturnsIsEndedAndRunsAgainAtTheNextClick) {
     auto effect = OpenWith(std::string(kButtons) + R"lua(
+presses = 0
 function pressed()
-  log("pressed")
-  while true do pcall(function() while true do end end) end
+  presses = presses + 1
+  log("pressed", presses)
+  if presses == 1 then while true do pcall(function() while true do end end) end end
 end
 )lua");
     StdoutCapture capture;
     log.Clear();
-    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed"));
+    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed 1"));
     const std::string output = capture.Take();
     EXPECT_EQ(Occurrences(output, "script ended: it ran longer than 5 s"), 1) << output;
     log.Clear();
-    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed"));
+    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "pressed 2"));
 }
 
 TEST_F(ScriptedEditor, SendOSCReachesAPeer) {

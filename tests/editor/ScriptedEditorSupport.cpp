@@ -60,11 +60,28 @@ std::pair<int, int> EditorSize(const host::Plugin& plugin) {
     return {rect->right - rect->left, rect->bottom - rect->top};
 }
 
+std::vector<std::string> ScriptLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> result;
+    for (const std::string& line : lines)
+        if (line.rfind("fonts ", 0) != 0 && line.rfind("built ", 0) != 0 &&
+            line.rfind("group ", 0) != 0)
+            result.push_back(line);
+    return result;
+}
+
 int Occurrences(const std::string& output, const std::string& text) {
     int count = 0;
     for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
         ++count;
     return count;
+}
+
+void ExpectReport(const std::string& output, const std::string& report) {
+    if (report.empty()) {
+        EXPECT_EQ(output, "");
+    } else {
+        EXPECT_EQ(Occurrences(output, report), 1) << output;
+    }
 }
 
 void ScriptedEditorTest::SetUp() {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "host/PluginLoader.h"
@@ -38,8 +39,13 @@ private:
 /// effEditGetRect's width and height.
 std::pair<int, int> EditorSize(const host::Plugin& plugin);
 
+/// The lines of the log that are not the fixture's "group", "fonts" and "built" lines.
+std::vector<std::string> ScriptLines(const std::vector<std::string>& lines);
+
 /// How often text occurs in output.
 int Occurrences(const std::string& output, const std::string& text);
+/// An empty report: output is empty; otherwise output holds the report once.
+void ExpectReport(const std::string& output, const std::string& report);
 
 /// An editor test of the fixture module with the private X server and a host window of the
 /// script's 400 x 300 (HostWindowTest).

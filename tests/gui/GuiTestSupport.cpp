@@ -246,6 +246,12 @@ Picture::Picture(Display* display, Window window) {
     XDestroyImage(image);
 }
 
+bool CloseTo(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
 uint32_t Picture::At(int x, int y) const {
     const int row = m_height - 1 - y;
     if (x < 0 || x >= m_width || row < 0 || row >= m_height) return 0xFFFFFFFF;

@@ -113,6 +113,9 @@ private:
     std::vector<uint32_t> m_pixels;  // top row first
 };
 
+/// Whether two 0xRRGGBB colours differ by at most tolerance in each channel.
+bool CloseTo(uint32_t a, uint32_t b, int tolerance = 1);
+
 /// One effect of the fixture module, as a host holds it.
 class FixtureEffect {
 public:

@@ -56,6 +56,9 @@ TEST_F(MetersAndSliders, AMeterShowsItsStripUpToItsLevelFullAboveOneEmptyBelowZe
             EXPECT_EQ(RowsOf(picture, kDark, x0, kMeterY + c.greenRows, x1, kMeterY + kMeterH),
                       kMeterH - c.greenRows)
                 << "level " << c.level << ": the dark box above it";
+            EXPECT_EQ(RowsOf(picture, kStrip, x0, kMeterY - 8, x1, kMeterY), 0) << "level " << c.level << ": below";
+            EXPECT_EQ(RowsOf(picture, kStrip, x0, kMeterY + kMeterH, x1, kMeterY + kMeterH + 4), 0)
+                << "level " << c.level << ": above";
         }
         Save(picture, "meters-" + std::to_string(i));
     }
