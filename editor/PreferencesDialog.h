@@ -25,10 +25,10 @@
 #include <string>
 
 #include "platform/TimerService.h"
+#include "platform/dialog/DialogWindow.h"
 
 namespace Wz {
 
-class DialogWindow;
 class ManagerEditor;
 
 class PreferencesDialog {
@@ -74,6 +74,10 @@ private:
     static void PumpProc(TimerHandle handle, void* dialog);
     /// Timer thread.
     void Pump(TimerHandle handle);
+    /// m_mutex held: disposes of the window (closed, lost, or OK pressed). Answers its pump
+    /// timer, for the caller to remove: from the interface thread only once it has let go of
+    /// the lock, which a pump running meanwhile waits for.
+    TimerHandle CloseLocked(DialogWindow::State state);
     /// Timer thread, m_mutex held, from inside the window's pump.
     void Command(uint32_t commandID);
     void ToggleFlag(std::atomic<bool>& flag, const char* preference, uint32_t checkBox);
