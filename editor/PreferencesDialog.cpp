@@ -99,7 +99,7 @@ bool PreferencesDialog::OpenOrRaise() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_window) {
-            m_window->Raise();
+            m_window->Show();
             // A connection killed since the last pump shows now: that dialog is gone, open anew.
             const DialogWindow::State state = m_window->Pump();
             if (state == DialogWindow::State::Open) return true;
@@ -146,11 +146,6 @@ void PreferencesDialog::Dispose() {
     RemoveEventLoopTimer(timer);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_window.reset();
-}
-
-bool PreferencesDialog::IsOpen() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_window != nullptr;
 }
 
 void PreferencesDialog::PumpProc(TimerHandle handle, void* dialog) {

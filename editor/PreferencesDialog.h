@@ -51,8 +51,6 @@ public:
     /// Interface thread, no lock held: closes an open dialog without applying the port.
     /// Waits for a pump in progress on the timer thread.
     void Dispose();
-    /// Any thread.
-    bool IsOpen() const;
 
     /// Interface thread: the editor's window opened / is closing / is idle. EditorIdle carries
     /// out what the dialog's commands left for the open editor.
@@ -87,7 +85,7 @@ private:
     std::unique_ptr<DialogWindow> MakeWindow() const;
 
     ManagerEditor& m_editor;
-    mutable std::mutex m_mutex;  // the two below; held while the window is pumped or raised
+    std::mutex m_mutex;  // the two below; held while the window is pumped or raised
     std::unique_ptr<DialogWindow> m_window;
     TimerHandle m_timer = 0;
     bool m_finished = false;  // OK was pressed: close after this pump
