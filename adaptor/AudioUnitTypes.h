@@ -28,6 +28,7 @@ enum AudioUnitParameterUnit : uint32_t {
     kAudioUnitParameterUnit_Seconds = 4,
     kAudioUnitParameterUnit_Hertz = 8,
     kAudioUnitParameterUnit_Cents = 9,
+    kAudioUnitParameterUnit_RelativeSemiTones = 10,
     kAudioUnitParameterUnit_MIDINoteNumber = 11,
     kAudioUnitParameterUnit_Decibels = 13,
     kAudioUnitParameterUnit_Pan = 18,

@@ -6,7 +6,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <GL/glew.h>
@@ -14,12 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "EditorStage.h"
 #include "adaptor/Preferences.h"
 #include "host/PluginLoader.h"
 #include "platform/glx/GLContext.h"
@@ -31,98 +29,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// The X server's own CPU time (user + system), from /proc.
-double ServerCpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// The private server, a host window of the fixture editor's size, the fixture module.
-struct Stage {
-    testsupport::IsolatedEnvironment env;
-    Display* display = nullptr;
-    Window parent = 0;
-    std::unique_ptr<host::PluginModule> module;
-    std::string error;
-
-    Stage() {
-        testsupport::XvfbServer& server = testsupport::PrivateXServer();
-        if (!server.Running()) {
-            error = "no private X server: " + server.Error();
-            return;
-        }
-        env.LinkSystemFonts();
-        setenv("SORAVEL_TEST_FRAME_COUNTER", "1", 1);
-        display = XOpenDisplay(nullptr);
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
-        module = std::make_unique<host::PluginModule>(testsupport::FixtureModulePath("GuiTestEffect"));
-        if (!module->isLoaded()) error = module->error();
-    }
-    ~Stage() {
-        module.reset();
-        if (display) XCloseDisplay(display);
-    }
-    Window Editor() const {
-        Window root = 0, up = 0, *children = nullptr;
-        unsigned count = 0;
-        Window editor = 0;
-        if (XQueryTree(display, parent, &root, &up, &children, &count) && count > 0) editor = children[0];
-        if (children) XFree(children);
-        return editor;
-    }
-    bool WaitForFrames(Window editor, long frames) const {
-        const auto limit = Clock::now() + std::chrono::seconds(10);
-        while (testsupport::FramesOf(display, editor).finished < frames)
-            if (Clock::now() > limit) return false;
-        return true;
-    }
-};
+using namespace benchstage;
 
 Stage& TheStage() {
-    static Stage stage;
+    static Stage stage("GuiTestEffect");
     return stage;
 }
-
-// An instance of the fixture whose editor opens in the stage's window.
-class Instance {
-public:
-    explicit Instance(Stage& stage)
-        : m_stage(stage),
-          m_plugin(std::make_unique<host::Plugin>(stage.module->instantiate(host::StandardHostCallback))) {
-        m_plugin->start(44100, 512);
-    }
-    ~Instance() { m_plugin->dispatch(effEditClose); }
-    bool Open() const {
-        return m_plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(m_stage.parent)) == 1;
-    }
-    void Idle() const { m_plugin->dispatch(effEditIdle); }
-
-private:
-    Stage& m_stage;
-    std::unique_ptr<host::Plugin> m_plugin;
-};
 
 // A GL context's first frame, alone: its own connection, a window of the same visual, the
 // context made current, cleared and swapped.
@@ -206,24 +118,22 @@ void Watch(benchmark::State& state, bool constantRedraw) {
     }
     editor.Idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the expose's frame is past
-    const pid_t server = testsupport::PrivateXServer().Pid();
-    double frames = 0, cpu = 0, serverCpu = 0, wall = 0;
+    FrameCost total;
     for (auto _ : state) {
-        const long before = testsupport::FramesOf(stage.display, window).finished;
-        const double cpuBefore = ProcessCpuSeconds(), serverBefore = ServerCpuSeconds(server);
-        const auto start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        wall += Seconds(Clock::now() - start);
-        frames += double(testsupport::FramesOf(stage.display, window).finished - before);
-        cpu += ProcessCpuSeconds() - cpuBefore;
-        serverCpu += ServerCpuSeconds(server) - serverBefore;
+        const FrameCost cost = benchstage::Watch(stage, window, std::chrono::seconds(3));
+        total.framesPerSecond += cost.framesPerSecond;
+        total.cpuPercent += cost.cpuPercent;
+        total.serverCpuPercent += cost.serverCpuPercent;
+        total.cpuMsPerFrame += cost.cpuMsPerFrame;
+        total.serverMsPerFrame += cost.serverMsPerFrame;
     }
-    state.counters["frames_per_s"] = frames / wall;
-    state.counters["cpu_percent"] = 100 * cpu / wall;
-    state.counters["server_cpu_percent"] = 100 * serverCpu / wall;
-    if (frames > 0) {
-        state.counters["cpu_ms_per_frame"] = 1e3 * cpu / frames;
-        state.counters["server_ms_per_frame"] = 1e3 * serverCpu / frames;
+    const double n = double(state.iterations());
+    state.counters["frames_per_s"] = total.framesPerSecond / n;
+    state.counters["cpu_percent"] = total.cpuPercent / n;
+    state.counters["server_cpu_percent"] = total.serverCpuPercent / n;
+    if (total.cpuMsPerFrame > 0) {
+        state.counters["cpu_ms_per_frame"] = total.cpuMsPerFrame / n;
+        state.counters["server_ms_per_frame"] = total.serverMsPerFrame / n;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "gui/Control.h"
 
 #include "gui/Manager.h"
+#include "platform/x11/PlatformEvent.h"
 
 namespace Wz {
 
@@ -31,6 +32,17 @@ void Control::MouseExited() {
 
 void Control::ParameterChange(const AudioUnitParameter&, float) {
     m_value.store(NormalisedFromParam(m_param), std::memory_order_relaxed);
+}
+
+void Control::SetParamValue(float native) {
+    m_param.SetValue(nullptr, nullptr, native);
+    m_value = NormalisedFromParam(m_param);
+}
+
+void Control::SetDraggedValue(float normalised, uint32_t modifiers) {
+    if (modifiers & kModifierOption) GetNormalisedAsIntegerValued(m_param, normalised);
+    m_value = normalised;
+    SetParamFromNormalised(m_param, normalised);
 }
 
 void Control::CreateTrackingRegions() { m_manager->CreateTrackingRegion(this, nullptr); }

@@ -30,6 +30,12 @@ public:
 
 protected:
     int ParameterID() const { return int(m_param.GetParameterID()); }
+    /// Interface thread: writes a value in the parameter's own units and shows what the
+    /// effect then holds.
+    void SetParamValue(float native);
+    /// Interface thread: a dragged position (0..1) becomes the value; option snaps it to the
+    /// nearest whole value of the parameter, whatever its unit.
+    void SetDraggedValue(float normalised, uint32_t modifiers);
 
     CAAUParameter m_param;
     std::atomic<float> m_value{0};  // normalised 0..1

@@ -245,8 +245,16 @@ void Manager::SetMouseOverParam(int id, UIElement* element) {
     if (!ms_enableConstantRedraw) NudgeGUI();
 }
 
+bool Manager::KeyPressed(char character) {
+    // Without a focused element the host keeps its keys.
+    UIElement* focus = m_keyboardFocus;
+    if (!focus || !focus->Keypress(character)) return false;
+    NudgeGUI();
+    return true;
+}
+
 void Manager::SetKeyboardFocusElement(UIElement* element) {
-    if (m_keyboardFocus && m_keyboardFocus != element) m_keyboardFocus->LostFocus();
+    if (UIElement* focus = m_keyboardFocus; focus && focus != element) focus->LostFocus();
     m_keyboardFocus = element;
     if (!m_control) return;
     m_control->SetKeyEventsWanted(element != nullptr);
@@ -321,10 +329,8 @@ void Manager::ParameterListener(void* reference, void* object, long parameterID,
 int32_t Manager::ControlHandler(const PlatformEvent& event, void* manager) {
     auto* self = static_cast<Manager*>(manager);
     if (event.eventClass == kEventClassKeyboard) {
-        // Without a focused element the host keeps its keys.
-        UIElement* focus = self->m_keyboardFocus;
-        if (!focus || event.characterCount < 1) return kEventNotHandled;
-        return focus->Keypress(event.characters[0]) ? kEventHandled : kEventNotHandled;
+        if (event.characterCount < 1) return kEventNotHandled;
+        return self->KeyPressed(event.characters[0]) ? kEventHandled : kEventNotHandled;
     }
     if (event.eventClass == kEventClassMouse)
         self->HandleMouseEvent(event);

@@ -126,6 +126,9 @@ public:
     void SetKeyboardFocusElement(UIElement* element);
     /// Keys reach the editor from now on, wherever the pointer is.
     void SetUserFocusWindow();
+    /// A typed character, from the window or from the host: the focused element's, if it
+    /// uses it (a frame then shows it); false sends it on to the host.
+    bool KeyPressed(char character);
     /// Interface thread and render task (the status line), no lock held: the effect's display
     /// text of the parameter's value, at most size - 1 bytes.
     void FormatParamValue(const CAAUParameter& parameter, char* text, size_t size) const;
@@ -157,7 +160,8 @@ public:
     UIElement* GetMouseOverParamElement() const {
         return m_mouseOverParamElement.load(std::memory_order_relaxed);
     }
-    UIElement* GetKeyboardFocusElement() const { return m_keyboardFocus; }
+    /// Interface thread writes, the render task reads (a focused field draws so).
+    UIElement* GetKeyboardFocusElement() const { return m_keyboardFocus.load(std::memory_order_relaxed); }
     Group* GetRoot() const { return m_root; }
     /// None when there is no such font, or it did not load.
     const Font* GetFont() const { return m_font.get(); }
@@ -204,6 +208,9 @@ public:
     virtual void InitialiseRendering() {}
     /// During GL shut-down.
     virtual void ShutdownRendering() {}
+    /// During GL shut-down, first, with the context that draws the label layer current: what
+    /// RenderBackground made lives there.
+    virtual void ShutdownLabelRendering() {}
     /// While the label layer is drawn, before the labels.
     virtual void RenderBackground() {}
     /// Each frame, in clip coordinates: the label layer over the whole surface.
@@ -213,6 +220,9 @@ public:
     bool HandleEvent(const PlatformEvent& event) override;
 
 protected:
+    /// Clip coordinates: the label layer's texture over the whole surface, in white.
+    void DrawLabelLayerQuad() const;
+
     // Content, all owned.
     std::vector<UIElement*> m_elements;  // creation order
     std::vector<Texture*> m_textures;
@@ -257,7 +267,7 @@ protected:
     std::atomic<int> m_editingParam{-1};
     std::atomic<UIElement*> m_mouseOverElement{nullptr};
     std::atomic<UIElement*> m_mouseOverParamElement{nullptr};
-    UIElement* m_keyboardFocus = nullptr;
+    std::atomic<UIElement*> m_keyboardFocus{nullptr};
     float m_lightTarget[2] = {0, 0};
     float m_lightPosition[4] = {0, 0, 50, 1};
     // The floating tooltip: render task only.

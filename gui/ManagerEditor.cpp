@@ -86,6 +86,30 @@ void ManagerEditor::idle() {
     if (m_attached) m_listener.DoCallbacks();
 }
 
+namespace {
+
+// What X makes of the key (Return 13, KP_Enter 3, BackSpace 8, the keypad's digits, minus
+// and point as such); 0 for a key without a character.
+char CharacterOf(const VstKeyCode& key) {
+    switch (key.virt) {
+        case VKEY_BACK: return 8;
+        case VKEY_RETURN: return 13;
+        case VKEY_ENTER: return 3;
+        case VKEY_SUBTRACT: return '-';
+        case VKEY_DECIMAL: return '.';
+        default: break;
+    }
+    if (key.virt >= VKEY_NUMPAD0 && key.virt <= VKEY_NUMPAD9) return char('0' + key.virt - VKEY_NUMPAD0);
+    return key.character > 0 && key.character < 128 ? char(key.character) : 0;
+}
+
+}  // namespace
+
+bool ManagerEditor::onKeyDown(VstKeyCode& key) {
+    const char character = CharacterOf(key);
+    return m_manager && character && m_manager->KeyPressed(character);
+}
+
 void ManagerEditor::setParameter(int index, float value) { m_listener.Notify(index, value); }
 
 void ManagerEditor::ProgramChanged() {

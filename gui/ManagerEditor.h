@@ -40,6 +40,9 @@ public:
     /// Pumps the editor's connection, then delivers the queued parameter changes. A connection
     /// that has been killed from outside closes the editor.
     void idle() override;
+    /// The host's key goes to the focused element, as a key from the window does: the
+    /// character, or for the keys of numeric entry without one, what the window would give.
+    bool onKeyDown(VstKeyCode& key) override;
     /// Any thread (the audio thread included), no lock held; never blocks: queues the change.
     void setParameter(int index, float value) override;
 

@@ -16,6 +16,7 @@
 #include "gui/Font.h"
 #include "gui/Group.h"
 #include "gui/Manager.h"
+#include "gui/Shapes.h"
 #include "gui/UIElement.h"
 #include "platform/glx/GLContext.h"
 #include "platform/glx/GLPbuffer.h"
@@ -27,22 +28,6 @@ namespace {
 
 // Below this a fading tooltip is gone (one step of an 8-bit alpha).
 constexpr float kInvisibleAlpha = 1.0f / 255.0f;
-
-void Quad(float left, float bottom, float right, float top) {
-    glBegin(GL_QUADS);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glVertex2f(left, top);
-    glEnd();
-}
-
-void BlendedQuad(float left, float bottom, float right, float top) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    Quad(left, bottom, right, top);
-    glDisable(GL_BLEND);
-}
 
 void Light(GLenum light, GLenum what, float a, float b, float c, float d) {
     const GLfloat v[4] = {a, b, c, d};
@@ -127,6 +112,12 @@ void Manager::DrawBackground() {
     glDisable(GL_LIGHTING);
     glBindTexture(GL_TEXTURE_2D, m_labelTexture);
     glEnable(GL_TEXTURE_2D);
+    DrawLabelLayerQuad();
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Manager::DrawLabelLayerQuad() const {
     glColor4f(1, 1, 1, 1);
     // Row 0 of the label layer is the top of the surface.
     const float s = float(m_width) / float(kLabelLayerWidth), t = float(m_height) / float(kLabelLayerHeight);
@@ -140,8 +131,6 @@ void Manager::DrawBackground() {
     glTexCoord2f(0, 0);
     glVertex2f(-1, 1);
     glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void Manager::Draw2d() {
@@ -186,7 +175,7 @@ void Manager::DrawStatusLine(std::string& tooltip) {
     const float D = 0.5f * m_font->Descender();
     const float x0 = m_showBanner ? float(m_width) * 0.5f + 15.0f : 25.0f;
     glColor4f(m_statusColour.r, m_statusColour.g, m_statusColour.b, m_statusColour.a);
-    BlendedQuad(20, m_bannerY, float(m_width) - 20, m_bannerY + H);
+    DrawBlendedQuad(20, m_bannerY, float(m_width) - 20, m_bannerY + H);
 
     const float y = m_bannerY - D;
     glColor4f(m_bannerTextColour.r, m_bannerTextColour.g, m_bannerTextColour.b, m_bannerTextColour.a);
@@ -244,7 +233,7 @@ void Manager::DrawTooltip(const std::string& text) {
     if (m_tooltipAlpha <= 0) return;
     const float x = m_tooltipRect[0], y = m_tooltipRect[1], w = m_tooltipRect[2];
     glColor4f(0.7f, 0.7f, 0.7f, 0.5f * m_tooltipAlpha);
-    BlendedQuad(x - 5, y, x + w + 5, y + H);
+    DrawBlendedQuad(x - 5, y, x + w + 5, y + H);
     glColor4f(0.8f, 0.8f, 0.8f, 0.9f * m_tooltipAlpha);
     m_font->Draw(m_tooltipText, x, y - D);
 }

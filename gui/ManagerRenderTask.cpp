@@ -187,6 +187,12 @@ bool Manager::CreateOffscreenSurface() {
 
 void Manager::ShutdownGL() {
     if (m_context && m_context->MakeCurrent(m_window)) {
+        // What the label layer drew with lives in the context that drew it.
+        const bool offscreenLabels = m_offscreenContext && m_offscreenSurface;
+        if (offscreenLabels) m_offscreenContext->MakeCurrent(m_offscreenSurface->Drawable());
+        ShutdownLabelRendering();
+        if (m_labelFont) m_labelFont->Unload();
+        if (offscreenLabels) m_context->MakeCurrent(m_window);
         UnloadTextures();
         for (const auto& font : {m_font.get(), m_textFieldFont.get()})
             if (font) font->Unload();
@@ -196,12 +202,6 @@ void Manager::ShutdownGL() {
         if (m_labelTexture) glDeleteTextures(1, &m_labelTexture);
         if (m_labelFramebuffer) glDeleteFramebuffersEXT(1, &m_labelFramebuffer);
         m_labelTexture = m_labelFramebuffer = 0;
-        // The label font's glyphs live in the context that drew the labels.
-        if (m_labelFont) {
-            if (m_offscreenContext && m_offscreenSurface)
-                m_offscreenContext->MakeCurrent(m_offscreenSurface->Drawable());
-            m_labelFont->Unload();
-        }
         GLContext::MakeNoneCurrent(m_renderConnection->Get());
     }
     m_context.reset();

@@ -12,6 +12,7 @@ libstb-dev nlohmann-json3-dev libavahi-client-dev libsndfile1-dev libsmf-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool x11-apps x11-utils imagemagick libgl1-mesa-dri mesa-utils
 xdg-utils dbus avahi-daemon avahi-utils liblo-tools fonts-dejavu-core
+pandoc libxml2-dev
 clang libclang-rt-14-dev liblua5.3-0 iproute2 binutils
 "
 

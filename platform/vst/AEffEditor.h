@@ -25,6 +25,9 @@ public:
     /// Host's interface thread, periodically while open.
     virtual void idle() {}
     virtual bool setKnobMode(VstInt32 /*mode*/) { return false; }
+    /// Host's interface thread: a key the host hands over instead of letting the window
+    /// system deliver it; true when the editor used it (the host then leaves it alone).
+    virtual bool onKeyDown(VstKeyCode& /*key*/) { return false; }
 
     AudioEffect* getEffect() const { return m_effect; }
 

@@ -232,6 +232,25 @@ struct ERect {
     int16_t right;
 };
 
+// A key the host hands the editor with effEditKeyDown / effEditKeyUp: index the character,
+// value the virtual key, opt the modifier bits.
+struct VstKeyCode {
+    VstInt32 character;
+    unsigned char virt;      // VstVirtualKey, 0 for a plain character
+    unsigned char modifier;  // VstModifierKey bits
+};
+
+// The virtual keys a numeric entry cares about, by their ABI numbers.
+enum VstVirtualKey : unsigned char {
+    VKEY_BACK = 1,
+    VKEY_RETURN = 4,
+    VKEY_ENTER = 19,
+    VKEY_NUMPAD0 = 24,
+    VKEY_NUMPAD9 = 33,
+    VKEY_SUBTRACT = 37,
+    VKEY_DECIMAL = 38,
+};
+
 // Text limits of the strings written into host buffers (characters, terminator excluded).
 constexpr int kVstMaxParamNameChars = 15;
 constexpr int kVstMaxLabelChars = 7;

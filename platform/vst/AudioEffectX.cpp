@@ -56,6 +56,10 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             return getNumMidiInputChannels();
         case effSetEditKnobMode:
             return m_editor && m_editor->setKnobMode(VstInt32(value)) ? 1 : 0;
+        case effEditKeyDown: {
+            VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
+            return m_editor && m_editor->onKeyDown(key) ? 1 : 0;
+        }
         case effSetBlockSizeAndSampleRate:
             AudioEffect::dispatcher(effSetSampleRate, 0, 0, nullptr, opt);
             return AudioEffect::dispatcher(effSetBlockSize, 0, value, nullptr, 0);

@@ -45,12 +45,6 @@ uint32_t PlateColour(float normalised) {
            uint32_t(Channel(0.3f));
 }
 
-bool CloseTo(uint32_t a, uint32_t b) {
-    for (int shift : {0, 8, 16})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1) return false;
-    return true;
-}
-
 class EditorDrawing : public HostWindowTest {
 protected:
     void SetUp() override {

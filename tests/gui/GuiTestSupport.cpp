@@ -246,6 +246,12 @@ Picture::Picture(Display* display, Window window) {
     XDestroyImage(image);
 }
 
+bool CloseTo(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
 uint32_t Picture::At(int x, int y) const {
     const int row = m_height - 1 - y;
     if (x < 0 || x >= m_width || row < 0 || row >= m_height) return 0xFFFFFFFF;
@@ -311,7 +317,8 @@ void HostWindowTest::SetUp() {
     SetPrefInt(kPrefEnableConstantRedraw, 0);
     display = std::make_unique<HostDisplay>();
     ASSERT_NE(display->Get(), nullptr);
-    parent = std::make_unique<ParentWindow>(display->Get(), 0, 0, kEditorWidth, kEditorHeight);
+    parent = std::make_unique<ParentWindow>(display->Get(), m_window.x, m_window.y, m_window.width,
+                                            m_window.height);
 }
 
 int Find(const std::vector<std::string>& lines, const std::string& text, int from) {

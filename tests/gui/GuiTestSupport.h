@@ -113,6 +113,9 @@ private:
     std::vector<uint32_t> m_pixels;  // top row first
 };
 
+/// Whether two 0xRRGGBB colours differ by at most tolerance in each channel.
+bool CloseTo(uint32_t a, uint32_t b, int tolerance = 1);
+
 /// One effect of the fixture module, as a host holds it.
 class FixtureEffect {
 public:
@@ -152,12 +155,20 @@ void KeepTheGLDriverLoaded();
 /// off and the frame count on. Without a server it skips, saying why.
 class HostWindowTest : public ::testing::Test {
 protected:
+    HostWindowTest() = default;
+    /// A host window of another size, elsewhere on the screen.
+    HostWindowTest(int x, int y, int width, int height) : m_window{x, y, width, height} {}
     void SetUp() override;
 
     testsupport::IsolatedEnvironment env;
     EventLog log;
     std::unique_ptr<HostDisplay> display;
     std::unique_ptr<ParentWindow> parent;
+
+private:
+    struct {
+        int x, y, width, height;
+    } m_window{0, 0, kEditorWidth, kEditorHeight};
 };
 
 /// Index of the first line equal to text at or after from; -1 if none.

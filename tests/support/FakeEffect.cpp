@@ -5,7 +5,10 @@
 namespace testsupport {
 
 FakeEffect::FakeEffect(audioMasterCallback host, int programs)
-    : OrnuAuBase(host, programs, OrnuProgramBasic::Factory, astParamInfos) {}
+    : FakeEffect(host, programs, astParamInfos) {}
+
+FakeEffect::FakeEffect(audioMasterCallback host, int programs, ParamTable params)
+    : OrnuAuBase(host, programs, OrnuProgramBasic::Factory, params) {}
 
 void FakeEffect::DeclareStereoModule(const char (&uniqueId)[5]) {
     setNumInputs(2);

@@ -12,6 +12,8 @@ class FakeEffect : public OrnuAuBase {
 public:
     /// host null: no host, as before effOpen.
     explicit FakeEffect(audioMasterCallback host, int programs = 1);
+    /// With a parameter table of the test's own (it outlives the effect).
+    FakeEffect(audioMasterCallback host, int programs, ParamTable params);
     DataToGui* GetDataToGui() const override { return &m_data; }
     /// The current program's value.
     float value(int id) const { return GetCurrentProgram()->GetParameter(id); }
