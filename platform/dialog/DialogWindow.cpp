@@ -38,7 +38,7 @@ XImage* AsImage(void* image) { return static_cast<XImage*>(image); }
 std::unique_ptr<DialogWindow> DialogWindow::Create(const DialogDescription& description,
                                                    std::unique_ptr<DialogFont> font,
                                                    unsigned long transientFor, std::string& error) {
-    auto connection = std::make_unique<X11Connection>();
+    auto connection = std::make_unique<X11Connection>("the preferences dialog");
     if (!connection->Get()) {
         error = "no X display";
         return nullptr;

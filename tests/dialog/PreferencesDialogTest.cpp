@@ -470,4 +470,24 @@ TEST_F(PreferencesDialogTest, AnInterfaceFileThatIsNotThereOrBrokenKeepsTheDialo
     }
 }
 
+TEST_F(PreferencesDialogTest, WithoutADisplayItSaysSoAndTheEditorLivesOn) {
+    // The click reaches the editor's connection; the press is handled at the next idle, when
+    // the dialog's own connection finds no server.
+    Xdotool({"mousemove", "14", "15", "click", "1"});
+    const std::string server = getenv("DISPLAY");
+    setenv("DISPLAY", ":65000", 1);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100; ++i) {
+        effect->Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    setenv("DISPLAY", server.c_str(), 1);
+    EXPECT_NE(err.find("cannot open the X display \":65000\"; the preferences dialog does not open"),
+              std::string::npos) << err;
+    EXPECT_EQ(Dialog(), 0u);
+    EXPECT_EQ(parent->Children().size(), 1u) << "the editor is still open";
+    EXPECT_NE(OpenDialog(), 0u) << "it opens once there is a display";
+}
+
 }  // namespace
