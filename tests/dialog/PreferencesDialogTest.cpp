@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -37,6 +38,16 @@ std::string ReadFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The process's child processes (Xvfb among them), zombies included until they are reaped.
+std::set<std::string> Children() {
+    std::set<std::string> children;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::istringstream list(ReadFile(task.path().string() + "/children"));
+        for (std::string pid; list >> pid;) children.insert(pid);
+    }
+    return children;
 }
 
 std::string Hex(unsigned long window) {
@@ -391,6 +402,7 @@ TEST_F(PreferencesDialogTest, TheManualButtonStartsXdgOpenWithTheManualsAddress)
 
     const Window dialog = OpenDialog();
     ASSERT_NE(dialog, 0u);
+    const std::set<std::string> children = Children();
     Click(dialog, "vweb");
     const bool ran = WaitFor([&] { return fs::exists(record + ".fds") && !ReadFile(record + ".fds").empty(); });
     close(leaked);
@@ -403,6 +415,7 @@ TEST_F(PreferencesDialogTest, TheManualButtonStartsXdgOpenWithTheManualsAddress)
     EXPECT_EQ(ReadFile(record + ".fds").find("host-descriptor-marker"), std::string::npos)
         << ReadFile(record + ".fds");
     EXPECT_EQ(Dialog(), dialog) << "the manual's button leaves the dialog open";
+    EXPECT_TRUE(WaitFor([&] { return Children() == children; })) << "xdg-open was not reaped";
 }
 
 TEST_F(PreferencesDialogTest, AfterTheEditorClosedCommandsChangeOnlyFlagsAndPreferences) {
