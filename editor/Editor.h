@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "gui/Button.h"
 #include "gui/ManagerEditor.h"
 #include "gui/Slider.h"
 #include "gui/StatefulButton.h"
+#include "midi/ParameterNames.h"
 #include "midi/ScriptLibrary.h"
 
 struct lua_State;
@@ -25,26 +27,25 @@ class OrnuAuBase;
 namespace Wz {
 
 class Bundle;
-class Button;
 class Font;
 class Manager;
 class UIElement;
 
-/// Registry keys of the layout state (light userdata: the addresses of these texts).
-extern const char kViewRefcon[];    // the editor
-extern const char kParamLookup[];   // the parameter-name map
-extern const char kButtonLookup[];  // the view's button table, while createUI runs
-
 class Editor : public ManagerEditor {
 public:
     /// What a button made by the script calls when it fires.
-    using ButtonCallback = void (*)(Button* button, void* callbackData);
+    using ButtonCallback = Button::Callback;
     struct ButtonEntry {
         ButtonCallback callback;
         int helpID;
     };
     /// The view's buttons by the names the script gives button().
     using ButtonTable = std::map<std::string, ButtonEntry, std::less<>>;
+
+    /// Registry keys of the layout state (light userdata: the addresses of these texts).
+    static const char kViewRefcon[];    // the editor
+    static const char kParamLookup[];   // the parameter-name map
+    static const char kButtonLookup[];  // the view's button table, while createUI runs
 
     /// The window size the script may ask for.
     static constexpr int kMaxWidth = 1024;
@@ -70,8 +71,8 @@ public:
     /// 1..kMaxHeight.
     void PostConstructor(bool useScript, int width, int height);
 
-    /// Releases every userdata and callback reference of the script that refers to the
-    /// manager, then closes as ManagerEditor does.
+    /// Closes as ManagerEditor does, then releases the script's luaButton functions; the
+    /// userdata of the manager that went raise an error from now on.
     void close() override;
 
     // ---- what the derived view supplies ---------------------------------------------------
@@ -95,14 +96,16 @@ public:
                                        StatefulButton::Type type) = 0;
     virtual UIElement* CreateDropDown(lua_State* L, int parameterID, float x, float y,
                                       float width, float height) = 0;
-    /// During LuaInit: a view may append metatable names whose userdata count as elements.
+    /// During LuaInit, inside the state's protected set-up (GetLuaState() answers the state):
+    /// a view may append metatable names whose userdata count as elements, and make those
+    /// metatables. Their userdata must hold a UIElement (PushObject).
     virtual void AddUIElementTags() {}
 
     // ---- for the view and the API -----------------------------------------------------------
     /// The layout state; null before PostConstructor and when scripting is off.
     lua_State* GetLuaState() const { return m_lua; }
     /// The skin's bundle, or none (the plug-in's resources are used).
-    Bundle* GetSkinBundle() const { return m_skinBundle.get(); }
+    const std::shared_ptr<const Bundle>& GetSkinBundle() const { return m_skinBundle; }
     /// Inside a script function: the editor of the state.
     static Editor* FromState(lua_State* L);
     /// Inside a script function: the manager being built by createUI; raises "no layout in
@@ -125,6 +128,9 @@ public:
     static int CheckParameter(lua_State* L, int arg);
     /// A font list hook of the script (getFont …): the font it names, or none.
     std::unique_ptr<Font> LuaGetFont(const char* hook);
+    /// Inside a script function: the font list of the function on top of the stack, which is
+    /// popped; none when the call fails (printed) or answers no table.
+    static std::unique_ptr<Font> FontFromFunction(lua_State* L);
     /// The metatable names whose userdata count as elements.
     std::vector<std::string>& ElementTags() { return m_elementTags; }
 
@@ -144,28 +150,67 @@ private:
     void LuaInit();
     /// Loads gui.lua and runs it.
     void RunLayoutScript();
-    /// The script's getWindowSize: width and height, 0 x 0 when it fails.
-    void LuaGetWindowSize(int& width, int& height);
+    /// The script's getWindowSize: width and height, 0 x 0 (and false) when it fails.
+    bool LuaGetWindowSize(int& width, int& height);
     /// Limits a size to the window's and says so when it had to.
     static void LimitWindowSize(int& width, int& height);
     /// A protected call of the function below nargs arguments, within the watchdog's time;
     /// a failure is printed as "@@@ " and the message. Answers whether it succeeded.
-    bool Call(int nargs, int nresults);
+    static bool Call(lua_State* L, int nargs, int nresults);
     /// Calls the global hook without arguments; false when it is no function or fails.
     bool CallHook(const char* hook, int nresults);
     static int SetUpState(lua_State* L);
+    /// The object of a userdata the API made; raises "%s used after the editor closed",
+    /// naming kind, once its manager has gone.
+    static void* ValidObject(lua_State* L, void* userdata, const char* kind);
     void ReleaseScriptReferences();
 
-    using ParamLookup = std::map<std::string, int, std::less<>>;
+    // ---- the layout API (EditorScriptFunctions.cpp), in registration order ------------------
+    static int lua_setGroupActiveColour(lua_State* L);
+    static int lua_setGroupInactiveColour(lua_State* L);
+    static int lua_group(lua_State* L);
+    static int lua_knob(lua_State* L);
+    static int lua_button(lua_State* L);
+    static int lua_slider(lua_State* L);
+    static int lua_luaButton(lua_State* L);
+    static int lua_texture(lua_State* L);
+    static int lua_font(lua_State* L);
+    static int lua_dropDown(lua_State* L);
+    static int lua_add(lua_State* L);
+    static int lua_setBackgroundColour(lua_State* L);
+    static int lua_setBannerColour(lua_State* L);
+    static int lua_setBannerTextColour(lua_State* L);
+    static int lua_setBannerPosition(lua_State* L);
+    static int lua_redrawLabels(lua_State* L);
+    static int lua_setParameter(lua_State* L);
+    static int lua_getParameter(lua_State* L);
+    static int lua_getParameterID(lua_State* L);
+    // Methods of "Wzgui.Group" and "Wzgui.Element" userdata.
+    static int lua_groupAdd(lua_State* L);
+    static int lua_groupSetPosition(lua_State* L);
+    static int lua_groupWidth(lua_State* L);
+    static int lua_groupHeight(lua_State* L);
+    static int lua_groupBounds(lua_State* L);
+    static int lua_groupSetVisible(lua_State* L);
+    static int lua_groupIsVisible(lua_State* L);
+    static int lua_elementSetVisible(lua_State* L);
+    static int lua_elementIsVisible(lua_State* L);
+    static int lua_elementSetState(lua_State* L);
+    static int lua_elementGetState(lua_State* L);
+    /// Registers the globals, the metatables and their methods (LuaInit's steps 2 and 3).
+    static void RegisterLayoutAPI(lua_State* L, ScriptLibrary& scripts);
+    /// The parameter named by the text argument; raises "parameter not found: '%s'".
+    static int FindParameter(lua_State* L, int arg);
 
     std::string m_skinName;
-    std::unique_ptr<Bundle> m_skinBundle;
+    std::shared_ptr<const Bundle> m_skinBundle;
     ScriptLibrary m_scripts;  // the layout state's closures point at it
     lua_State* m_lua = nullptr;
-    std::unique_ptr<ParamLookup> m_paramLookup;  // while the state lives
+    std::unique_ptr<ParameterNames> m_paramLookup;  // while the state lives
     std::vector<std::string> m_elementTags;
     Manager* m_layout = nullptr;  // the manager createUI is building, during the call
-    // Userdata carry the generation they were made in; it changes when their manager goes.
+    // Userdata carry the generation they were made in; each new manager begins a new one, and
+    // between managers none is valid.
     uint32_t m_generation = 0;
     std::vector<int> m_buttonReferences;  // luaButton's functions, released at close
 };

@@ -60,10 +60,11 @@ void ScriptWatchdog::Hook(lua_State* L, lua_Debug* ar) {
     // From now on at every instruction, so that a loop around a pcall still ends: the error
     // comes back as soon as control is outside that pcall.
     lua_sethook(L, &Hook, LUA_MASKCOUNT | LUA_MASKLINE, 1);
-    char where[128] = "";
+    // Where the script was, as Lua's own errors say it.
+    char where[LUA_IDSIZE + 16] = "";
     if (lua_getinfo(L, "Sl", ar) != 0 && ar->currentline > 0)
-        std::snprintf(where, sizeof where, " (at %s:%d)", ar->short_src, ar->currentline);
-    lua_pushfstring(L, "%s%s", kEndedText, where);
+        std::snprintf(where, sizeof where, "%s:%d: ", ar->short_src, ar->currentline);
+    lua_pushfstring(L, "%s%s", where, kEndedText);
     lua_error(L);
 }
 

@@ -14,7 +14,7 @@ namespace Wz {
 class ScriptWatchdog {
 public:
     static constexpr uint64_t kLimitNanoseconds = 5000000000ull;
-    /// The error text of an ended call begins with this.
+    /// The error text of an ended call: this, after the position where the script was.
     static constexpr const char* kEndedText = "script ended: it ran longer than 5 s";
 
     /// lua_pcall of the function below the nargs arguments, ended after kLimitNanoseconds.

@@ -60,24 +60,18 @@ void TextField::MouseDown(const Point& p, uint32_t modifiers) {
 }
 
 bool TextField::Keypress(char character) {
-    int cursor = m_cursor;
+    const int cursor = m_cursor;
+    if (character == kEnter || character == kReturn) {
+        // Without typed text there is nothing to apply (the shown text may be rounded).
+        if (cursor >= 0) Confirm();
+        return true;
+    }
+    const bool typing = character == kBackspace || character == '-' || character == '.' ||
+                        (character >= '0' && character <= '9');
+    // A key the field does not take leaves its text alone.
+    if (!typing) return false;
     if (cursor < 0) SetText("");
     switch (character) {
-        case kEnter:
-        case kReturn: {
-            float value = 0;
-            const std::string text = GetText();
-            if (std::sscanf(text.c_str(), "%f", &value) != 1) return true;
-            // Outside its range a value has no normalised form (a hertz parameter's would be
-            // NaN) and the effect would not expect it.
-            const AudioUnitParameterInfo& info = m_param.ParamInfo();
-            value = std::clamp(value, info.minValue, info.maxValue);
-            m_manager->SetEditingParam(ParameterID());
-            m_param.SetValue(nullptr, nullptr, value);
-            m_manager->UnsetEditingParam(ParameterID());
-            LeaveEditing();
-            return true;
-        }
         case kBackspace:
             if (cursor >= 0) {
                 m_text[cursor].store(0, std::memory_order_relaxed);
@@ -94,7 +88,6 @@ bool TextField::Keypress(char character) {
             if (GetText().find('.') != std::string::npos) return true;
             break;
         default:
-            if (character < '0' || character > '9') return false;
             break;
     }
     if (cursor <= kLastCursorForTyping) {
@@ -103,6 +96,20 @@ bool TextField::Keypress(char character) {
         m_cursor = cursor + 1;
     }
     return true;
+}
+
+void TextField::Confirm() {
+    float value = 0;
+    // Text that reads as no number stays, to be corrected.
+    if (std::sscanf(GetText().c_str(), "%f", &value) != 1) return;
+    // Outside its range a value has no normalised form (a hertz parameter's would be NaN)
+    // and the effect would not expect it.
+    const AudioUnitParameterInfo& info = m_param.ParamInfo();
+    value = std::clamp(value, info.minValue, info.maxValue);
+    m_manager->SetEditingParam(ParameterID());
+    m_param.SetValue(nullptr, nullptr, value);
+    m_manager->UnsetEditingParam(ParameterID());
+    LeaveEditing();
 }
 
 void TextField::LostFocus() { LeaveEditing(); }

@@ -28,7 +28,8 @@ public:
     void Render() const override;
     /// Interface thread: keys reach the editor, and this field has the keyboard focus.
     void MouseDown(const Point& p, uint32_t modifiers) override;
-    /// Interface thread: true when the character was used.
+    /// Interface thread: true when the character was used. Return and enter apply typed
+    /// text; a key the field does not take leaves the text as it is.
     bool Keypress(char character) override;
     /// Interface thread: unconfirmed text is dropped; the value shows again.
     void LostFocus() override;
@@ -45,6 +46,8 @@ protected:
     bool HasFocus() const;
 
     void SetText(const char* text) const;
+    /// The typed number, limited to the parameter's range, to the effect and the host.
+    void Confirm();
     void LeaveEditing();
 
     // The index of the last typed character, -1 while not editing.

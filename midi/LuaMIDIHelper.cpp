@@ -28,8 +28,6 @@ constexpr int kNrpnMsbController = 99;
 constexpr int kDataMsbController = 6;
 constexpr int kDataLsbController = 38;
 
-constexpr size_t kParamNameBytes = 100;  // the table's names are ASCII, well below this
-
 const char* ErrorText(lua_State* L) {
     const char* text = lua_tostring(L, -1);
     return text ? text : "(error object is not a string)";
@@ -238,12 +236,7 @@ lua_State* LuaMIDIHelper::LuaInit() {
     lua_State* L = luaL_newstate();
     if (!L) return nullptr;  // no Lua library: reported by the loader, scripting is off
 
-    m_paramLookup = std::make_unique<ParamLookup>();
-    const ParamTable params = m_effect->ParamInfos();
-    for (int i = 0; i < kNumParams; ++i)
-        m_paramLookup->emplace(std::string(params[i].name,
-                                           strnlen(params[i].name, kParamNameBytes - 1)),
-                               i);
+    m_paramLookup = std::make_unique<ParameterNames>(m_effect->ParamInfos());
 
     // Protected: outside a protected call an error (even running out of memory) would end
     // the host process.
@@ -270,9 +263,7 @@ int LuaMIDIHelper::SetUpState(lua_State* L) {
     lua_pushlightuserdata(L, const_cast<char*>(kRefcon));
     lua_pushlightuserdata(L, self);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, const_cast<char*>(kParamLookup));
-    lua_pushlightuserdata(L, self->m_paramLookup.get());
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    self->m_paramLookup->Store(L, kParamLookup);
 
     DefineBuildGlobals(L);
     lua_sethook(L, &LuaMIDIHelper::InterruptHook, LUA_MASKCOUNT, kHookInstructions);
@@ -367,13 +358,7 @@ bool LuaMIDIHelper::IsRemoteCallable(lua_State* L, int index, const char* name) 
 }
 
 int LuaMIDIHelper::getParam(lua_State* L, const char* name) {
-    lua_pushlightuserdata(L, const_cast<char*>(kParamLookup));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    const auto* lookup = static_cast<const ParamLookup*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    const auto it = lookup->find(std::string_view(name));
-    if (it == lookup->end()) return luaL_error(L, "parameter not found: '%s'", name);
-    return it->second;
+    return ParameterNames::Find(L, kParamLookup, name);
 }
 
 }  // namespace Wz

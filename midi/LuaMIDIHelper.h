@@ -26,6 +26,7 @@
 
 #include "midi/DeferredReport.h"
 #include "midi/MidiBacklog.h"
+#include "midi/ParameterNames.h"
 #include "midi/ScriptBudget.h"
 #include "adaptor/ParameterTable.h"
 #include "midi/ScriptLibrary.h"
@@ -201,7 +202,6 @@ private:
     using CallbackList = std::vector<int>;  // registry references, in request order
     using CallbackKey = std::ptrdiff_t;     // lua_Integer: numbers keep their script value
     using CallbackMap = std::map<CallbackKey, CallbackList>;
-    using ParamLookup = std::map<std::string, int, std::less<>>;
     // The error that ends every script once shutdown has begun.
     static constexpr const char* kInterrupted = "script interrupted: the plug-in is closing";
     // How often a running script looks at the shutdown flag and its budget. The hook stays
@@ -311,7 +311,7 @@ private:
     TimerHandle m_reportTimer = 0;  // prints m_midiReport; under m_timerLock
     CriticalRegion m_timerLock;
 
-    std::unique_ptr<ParamLookup> m_paramLookup;  // while the state lives
+    std::unique_ptr<ParameterNames> m_paramLookup;  // while the state lives
     bool m_initialised = false;            // LuaInit ran; under the script lock
     std::atomic<bool> m_shuttingDown{false};
 };

@@ -21,6 +21,8 @@ struct ScriptLibrary {
     /// State set-up: defines every function as a global closure over this record, which
     /// must outlive the state.
     void Register(lua_State* L);
+    /// State set-up: the same for the one function of that name, when the library has it.
+    void Register(lua_State* L, const char* name);
     /// Inside one of the functions (script lock held): the context of its library.
     static void* Context(lua_State* L);
 };

@@ -1,7 +1,10 @@
 // The knob under real X input: vertical drags at both rates, the clamp, the option snap, the
 // rate change in mid-drag, command-click to the default and the click that toggles a
-// switch-like knob, seen as the values the host is told.
+// switch-like knob, seen as the values the host is told; and the plain look of knob and
+// slider, whose pointer and point follow the value.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "ControlsTestSupport.h"
 
@@ -105,6 +108,33 @@ TEST_F(KnobTest, AClickTogglesAWholeValuedKnobOfRangeZeroToOneOnly) {
         }
         Settle();
     }
+}
+
+// Whether a pixel near (x, y), within one, is yellow.
+bool YellowNear(const guitest::Picture& p, float x, float y) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (guitest::CloseTo(p.At(int(x) + dx, int(y) + dy), 0xFFFF00, 8)) return true;
+    return false;
+}
+
+TEST_F(KnobTest, ThePlainLooksPointAtTheValue) {
+    auto shot = [&] {
+        EXPECT_TRUE(effect->IdleUntilDrawn(display->Get(), child));
+        EXPECT_TRUE(effect->IdleUntilFramesStop(display->Get(), child));
+        return guitest::Picture(display->Get(), child);
+    };
+    // At 0.5 the pointer stands straight up from the centre; at 1 it leans 135 degrees right.
+    const guitest::Picture half = shot();
+    EXPECT_TRUE(YellowNear(half, kMixX, kMixY + 20));
+    HostSets(kMix, 1);
+    const guitest::Picture full = shot();
+    EXPECT_FALSE(YellowNear(full, kMixX, kMixY + 20));
+    EXPECT_TRUE(YellowNear(full, kMixX + 0.5f * 30 * std::sin(2.3561926f), kMixY + 0.5f * 30 * std::cos(2.3561926f)));
+    // The vertical slider's point: a quarter of the way up its 400 pixels from y = 20.
+    EXPECT_TRUE(YellowNear(full, 315, 120));
+    HostSets(4, 0.75f);
+    EXPECT_TRUE(YellowNear(shot(), 315, 320));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The slider under real X input: the press that jumps to the pointer, the shift drag from the
-// press point, command-click to the default and the command drag that does nothing, and a
-// slider without height, seen as the values the host is told.
+// The slider under real X input: the press that jumps to the pointer, the option snap, the
+// shift drag from the press point, command-click to the default and the command drag that
+// does nothing, and a slider without height, seen as the values the host is told.
 #include <gtest/gtest.h>
 
 #include "ControlsTestSupport.h"
@@ -31,6 +31,17 @@ TEST_F(SliderTest, APressJumpsToThePointerAlongEitherAxis) {
         EXPECT_EQ(Automated(log.Lines(), c.index), std::vector<float>{c.expected}) << c.x << "," << c.y;
         Settle();
     }
+}
+
+TEST_F(SliderTest, OptionSnapsToTheNearestWholeValueOfTheRange) {
+    // The level's range is 0..1: 0.6 of the way up is 1, 0.4 is 0.
+    Click(kLevelX, 260, {"alt"});
+    ASSERT_TRUE(IdleUntilEdits(kLevel));
+    EXPECT_EQ(Automated(log.Lines(), kLevel), std::vector<float>{1.0f});
+    Settle();
+    Click(kLevelX, 180, {"alt"});
+    ASSERT_TRUE(IdleUntilEdits(kLevel));
+    EXPECT_EQ(Automated(log.Lines(), kLevel), std::vector<float>{0.0f});
 }
 
 TEST_F(SliderTest, DraggingFollowsThePointerAndStopsAtTheEnds) {

@@ -110,6 +110,20 @@ TEST_F(TextFieldTest, BackspaceRemovesTheLastCharacterAndALetterGoesOnToTheHost)
     EXPECT_EQ(atHost, (std::vector<std::pair<KeySym, bool>>{{XK_a, true}}));
 }
 
+TEST_F(TextFieldTest, KeysThatTypeNothingLeaveTheShownValueAlone) {
+    Focus(kOffset, kOffsetX, kOffsetY);
+    Keys({"a", "Return", "KP_Enter"});
+    std::vector<std::pair<KeySym, bool>> atHost;
+    ASSERT_TRUE(effect->IdleUntil(log, [&](const auto&) {
+        for (const auto& key : parent->TakeKeyPresses()) atHost.push_back(key);
+        return !atHost.empty();
+    }));
+    ASSERT_TRUE(effect->IdleUntilDrawn(display->Get(), child));
+    ASSERT_TRUE(effect->IdleUntilFramesStop(display->Get(), child));
+    EXPECT_TRUE(Matching(log.Lines(), "field offset").empty()) << "the text changed";
+    EXPECT_TRUE(Automated(log.Lines(), kOffset).empty()) << "the shown value was applied";
+}
+
 TEST_F(TextFieldTest, AValueOutsideTheRangeReachesTheHostAsTheNearestEnd) {
     const struct {
         std::vector<std::string> keys;
