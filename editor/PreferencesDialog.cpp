@@ -95,11 +95,20 @@ std::unique_ptr<DialogWindow> PreferencesDialog::MakeWindow() const {
 }
 
 bool PreferencesDialog::OpenOrRaise() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_window) {
-        m_window->Raise();
-        return true;
+    TimerHandle stale = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_window) {
+            m_window->Show();
+            // A connection killed since the last pump shows now: that dialog is gone, open anew.
+            const DialogWindow::State state = m_window->Pump();
+            if (state == DialogWindow::State::Open) return true;
+            stale = CloseLocked(state);
+        }
     }
+    // Outside the lock, which a pump running now waits for (and then finds no timer of its).
+    RemoveEventLoopTimer(stale);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::unique_ptr<DialogWindow> window = MakeWindow();
     if (!window) return false;
     char version[32];
@@ -126,6 +135,8 @@ bool PreferencesDialog::OpenOrRaise() {
 }
 
 void PreferencesDialog::Dispose() {
+    // The pump timer first: once it is removed nothing on the timer thread touches the
+    // window, or this object.
     TimerHandle timer;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -137,11 +148,6 @@ void PreferencesDialog::Dispose() {
     m_window.reset();
 }
 
-bool PreferencesDialog::IsOpen() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_window != nullptr;
-}
-
 void PreferencesDialog::PumpProc(TimerHandle handle, void* dialog) {
     static_cast<PreferencesDialog*>(dialog)->Pump(handle);
 }
@@ -151,12 +157,17 @@ void PreferencesDialog::Pump(TimerHandle handle) {
     if (handle != m_timer || !m_window) return;
     const DialogWindow::State state = m_window->Pump();
     if (state == DialogWindow::State::Open && !m_finished) return;
+    RemoveEventLoopTimer(CloseLocked(state));  // on its own thread: does not wait for this call
+}
+
+TimerHandle PreferencesDialog::CloseLocked(DialogWindow::State state) {
     if (state == DialogWindow::State::Lost)
         std::fprintf(stderr, "Soravel: the preferences dialog's connection to the X server is "
                              "gone; the dialog is closed\n");
     m_window.reset();
-    m_timer = 0;
-    RemoveEventLoopTimer(handle);  // on its own thread: does not wait for this call
+    const TimerHandle timer = m_timer;
+    m_timer = 0;  // a pump that runs from now on does nothing
+    return timer;
 }
 
 void PreferencesDialog::Command(uint32_t commandID) {

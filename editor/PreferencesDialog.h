@@ -25,10 +25,10 @@
 #include <string>
 
 #include "platform/TimerService.h"
+#include "platform/dialog/DialogWindow.h"
 
 namespace Wz {
 
-class DialogWindow;
 class ManagerEditor;
 
 class PreferencesDialog {
@@ -51,8 +51,6 @@ public:
     /// Interface thread, no lock held: closes an open dialog without applying the port.
     /// Waits for a pump in progress on the timer thread.
     void Dispose();
-    /// Any thread.
-    bool IsOpen() const;
 
     /// Interface thread: the editor's window opened / is closing / is idle. EditorIdle carries
     /// out what the dialog's commands left for the open editor.
@@ -74,6 +72,10 @@ private:
     static void PumpProc(TimerHandle handle, void* dialog);
     /// Timer thread.
     void Pump(TimerHandle handle);
+    /// m_mutex held: disposes of the window (closed, lost, or OK pressed). Answers its pump
+    /// timer, for the caller to remove: from the interface thread only once it has let go of
+    /// the lock, which a pump running meanwhile waits for.
+    TimerHandle CloseLocked(DialogWindow::State state);
     /// Timer thread, m_mutex held, from inside the window's pump.
     void Command(uint32_t commandID);
     void ToggleFlag(std::atomic<bool>& flag, const char* preference, uint32_t checkBox);
@@ -83,7 +85,7 @@ private:
     std::unique_ptr<DialogWindow> MakeWindow() const;
 
     ManagerEditor& m_editor;
-    mutable std::mutex m_mutex;  // the two below; held while the window is pumped or raised
+    std::mutex m_mutex;  // the two below; held while the window is pumped or raised
     std::unique_ptr<DialogWindow> m_window;
     TimerHandle m_timer = 0;
     bool m_finished = false;  // OK was pressed: close after this pump

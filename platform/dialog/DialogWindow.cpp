@@ -38,7 +38,7 @@ XImage* AsImage(void* image) { return static_cast<XImage*>(image); }
 std::unique_ptr<DialogWindow> DialogWindow::Create(const DialogDescription& description,
                                                    std::unique_ptr<DialogFont> font,
                                                    unsigned long transientFor, std::string& error) {
-    auto connection = std::make_unique<X11Connection>();
+    auto connection = std::make_unique<X11Connection>("the preferences dialog");
     if (!connection->Get()) {
         error = "no X display";
         return nullptr;
@@ -148,7 +148,12 @@ bool DialogWindow::Build(const DialogDescription& description, unsigned long tra
     m_deleteAtom = deleteAtom;
     XSetWMProtocols(display, m_window, &deleteAtom, 1);
 
-    m_gc = XCreateGC(display, m_window, 0, nullptr);
+    // The display's own GC needs no freeing, which a lost connection would not allow; only a
+    // screen of another default depth needs one of ours.
+    if (DefaultDepth(display, screen) == 24)
+        m_gc = DefaultGC(display, screen);
+    else
+        m_ownGC = m_gc = XCreateGC(display, m_window, 0, nullptr);
     XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0,
                                  reinterpret_cast<char*>(m_canvas.Pixels()), unsigned(m_canvas.Width()),
                                  unsigned(m_canvas.Height()), 32, m_canvas.Width() * 4);
@@ -169,7 +174,7 @@ DialogWindow::~DialogWindow() {
         XDestroyImage(image);
     }
     if (!m_connection->Lost()) {
-        if (m_gc) XFreeGC(display, static_cast<GC>(m_gc));
+        if (m_ownGC) XFreeGC(display, static_cast<GC>(m_ownGC));
         if (m_window) XDestroyWindow(display, m_window);
         XFlush(display);
     }
@@ -208,10 +213,22 @@ void DialogWindow::Show() {
     Display* display = m_connection->Get();
     if (m_connection->Lost() || !m_window) return;
     XMapRaised(display, m_window);
+    if (m_shown) {
+        // Window managers may keep a client's own raise from stealing the focus; this is the
+        // request they heed (source 1: an application).
+        XEvent activate{};
+        activate.xclient.type = ClientMessage;
+        activate.xclient.window = m_window;
+        activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        activate.xclient.format = 32;
+        activate.xclient.data.l[0] = 1;
+        activate.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+    }
+    m_shown = true;
     XFlush(display);
 }
-
-void DialogWindow::Raise() { Show(); }
 
 DialogWindow::State DialogWindow::Pump() {
     Display* display = m_connection->Get();

@@ -65,10 +65,9 @@ public:
     std::string GetControlText(uint32_t controlID) const;
     void SetControlText(uint32_t controlID, const std::string& text);
 
-    /// Maps the window above the others.
+    /// Maps the window above the others; again, when it has been shown before, and asks a
+    /// window manager to activate it.
     void Show();
-    /// Maps and raises it again (when it is still open).
-    void Raise();
     /// Handles every event that has arrived, then draws what changed.
     State Pump();
 
@@ -114,10 +113,12 @@ private:
     unsigned long m_protocolsAtom = 0;
     void* m_image = nullptr;  // XImage over m_canvas's pixels
     void* m_gc = nullptr;
+    void* m_ownGC = nullptr;  // m_gc when it is not the display's own
     int m_pressed = -1;       // the control a button-1 press began on
     int m_focus = -1;         // the text field that keys go to
     bool m_dirty = true;
     bool m_exposed = false;
+    bool m_shown = false;
     State m_state = State::Open;
 };
 

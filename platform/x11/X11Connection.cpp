@@ -10,7 +10,7 @@
 
 namespace Wz {
 
-X11Connection::X11Connection() {
+X11Connection::X11Connection(const char* user) {
     // libX11 1.8 initialises its thread support by itself; a host built against an older one
     // may not have, and the call must come before the process's first connection of ours.
     static std::once_flag threadsInitialised;
@@ -18,8 +18,8 @@ X11Connection::X11Connection() {
     m_display = XOpenDisplay(nullptr);
     if (!m_display) {
         const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "Soravel: cannot open the X display \"%s\"; the editor does not open\n",
-                     name ? name : "");
+        std::fprintf(stderr, "Soravel: cannot open the X display \"%s\"; %s does not open\n",
+                     name ? name : "", user);
         return;
     }
     m_watch = X11ErrorHandlers::Watch(m_display);

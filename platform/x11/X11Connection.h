@@ -13,8 +13,9 @@ class X11Connection {
 public:
     /// Interface threads and render tasks, no lock held: the calling thread's own connection,
     /// used by that thread only. When no display can be opened, Get() is null and the
-    /// reason has been written to stderr.
-    X11Connection();
+    /// reason has been written to stderr, saying that `user` (what needs the connection)
+    /// does not open.
+    explicit X11Connection(const char* user = "the editor");
     /// Closes the connection and its descriptor, also after it has been lost.
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
