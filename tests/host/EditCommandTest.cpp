@@ -134,6 +134,13 @@ TEST_F(EditCommandTest, SigtermClosesTheEditor) {
     EXPECT_NE(host.output().find("Closing (SIGTERM).\n"), std::string::npos) << host.output();
 }
 
+TEST_F(EditCommandTest, TheUsageNamesTheScreenshotAndTheSharedOptions) {
+    const HostRun run = RunHost({"edit", "--help"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* option : {"--screenshot FILE", "--program", "--set ", "--set-normalized", "--rate", "--block"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option << " in\n" << run.out;
+}
+
 TEST_F(EditCommandTest, MistakesAreReported) {
     struct Case {
         std::vector<std::string> args;
