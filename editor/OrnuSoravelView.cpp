@@ -115,8 +115,8 @@ Wz::UIElement* OrnuSoravelView::CreateKnob(lua_State* L, int parameterID, const 
     return new Wz::PlimKnob(&LayoutManager(L), renderer, parameterID, label, x, y, size);
 }
 
-Wz::UIElement* OrnuSoravelView::CreateSlider(lua_State* L, int, int parameterID, float x,
-                                             float y, float width, float height,
+Wz::UIElement* OrnuSoravelView::CreateSlider(lua_State* L, int, int parameterID, float x, float y,
+                                             float width, float height,
                                              Wz::Slider::Orientation orientation) {
     // The thumb's image rectangle follows the six arguments of every slider.
     const float textureX = CheckFloat(L, 7), textureY = CheckFloat(L, 8);
@@ -128,11 +128,10 @@ Wz::UIElement* OrnuSoravelView::CreateSlider(lua_State* L, int, int parameterID,
 }
 
 Wz::UIElement* OrnuSoravelView::CreateButton(lua_State* L, int, const char* label,
-                                             ButtonCallback callback, void* callbackData,
-                                             float x, float y, float width, float height,
-                                             int helpID) {
-    return new Wz::PlimButton(&LayoutManager(L), label, callback, callbackData, x, y, width,
-                              height, helpID);
+                                             ButtonCallback callback, void* callbackData, float x,
+                                             float y, float width, float height, int helpID) {
+    return new Wz::PlimButton(&LayoutManager(L), label, callback, callbackData, x, y, width, height,
+                              helpID);
 }
 
 Wz::UIElement* OrnuSoravelView::CreateLuaButton(lua_State* L, int, const char* label,
@@ -217,9 +216,9 @@ int OrnuSoravelView::lua_setBackgroundTexture(lua_State* L) {
 
 int OrnuSoravelView::lua_knobRenderer(lua_State* L) {
     Wz::Manager& manager = LayoutManager(L);
-    auto* renderer = new Wz::TexturedKnobRenderer(&manager, CheckTexture(L, 1), CheckTexture(L, 2),
-                                                  CheckFloat(L, 3), CheckFloat(L, 4),
-                                                  CheckFloat(L, 5));
+    auto* renderer =
+        new Wz::TexturedKnobRenderer(&manager, CheckTexture(L, 1), CheckTexture(L, 2),
+                                     CheckFloat(L, 3), CheckFloat(L, 4), CheckFloat(L, 5));
     return PushRenderEffect(L, renderer, kKnobRendererTag);
 }
 
@@ -233,9 +232,9 @@ int OrnuSoravelView::lua_sliderRenderer(lua_State* L) {
 int OrnuSoravelView::lua_delayTimeDisplay(lua_State* L) {
     Wz::Manager& manager = LayoutManager(L);
     const auto* font = static_cast<const Wz::Font*>(CheckObject(L, 1, kFontTag));
-    auto* display = new Wz::DelayTimeDisplay(
-        &manager, font && font->IsLoaded() ? font : nullptr, CheckFloat(L, 2), CheckFloat(L, 3),
-        CheckFloat(L, 4), CheckFloat(L, 5), manager.GetDataToGui());
+    auto* display = new Wz::DelayTimeDisplay(&manager, font && font->IsLoaded() ? font : nullptr,
+                                             CheckFloat(L, 2), CheckFloat(L, 3), CheckFloat(L, 4),
+                                             CheckFloat(L, 5), manager.GetDataToGui());
     PushObject(L, display, kElementTag);
     return 1;
 }

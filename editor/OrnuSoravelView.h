@@ -34,8 +34,8 @@ public:
     std::unique_ptr<Wz::Manager> CreateUI(float width, float height) override;
     Wz::UIElement* CreateKnob(lua_State* L, int parameterID, const char* label, float x, float y,
                               float size) override;
-    Wz::UIElement* CreateSlider(lua_State* L, int argumentCount, int parameterID, float x,
-                                float y, float width, float height,
+    Wz::UIElement* CreateSlider(lua_State* L, int argumentCount, int parameterID, float x, float y,
+                                float width, float height,
                                 Wz::Slider::Orientation orientation) override;
     Wz::UIElement* CreateButton(lua_State* L, int argumentCount, const char* label,
                                 ButtonCallback callback, void* callbackData, float x, float y,

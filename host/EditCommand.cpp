@@ -92,8 +92,8 @@ private:
         else if (!stbi_write_png(m_path.c_str(), width, height, 3, rgb.data(), width * 3))
             error = m_path + ": cannot write the PNG file";
         else
-            PrintRow("screenshot", m_path + " (" + std::to_string(width) + " x " +
-                                       std::to_string(height) + ")");
+            PrintRow("screenshot",
+                     m_path + " (" + std::to_string(width) + " x " + std::to_string(height) + ")");
         return true;
     }
 

@@ -13,8 +13,11 @@ namespace host {
 constexpr double kDefaultRate = 44100;
 
 std::vector<OptionDefinition> LiveSettings::Options() {
-    return {{"program", 0, true}, {"set", 0, true}, {"set-normalized", 0, true},
-            {"rate", 0, true},    {"block", 0, true}};
+    return {{"program", 0, true},
+            {"set", 0, true},
+            {"set-normalized", 0, true},
+            {"rate", 0, true},
+            {"block", 0, true}};
 }
 
 LiveSettings LiveSettings::FromCommandLine(const CommandLine& line) {
@@ -79,12 +82,13 @@ bool LiveSession::load(std::string& error) {
     }
     m_plugin->start(float(rate()), m_settings.blockSize);
 
-    const std::optional<PluginSettings::Applied> applied = m_settings.plugin.apply(*m_plugin, error);
+    const std::optional<PluginSettings::Applied> applied =
+        m_settings.plugin.apply(*m_plugin, error);
     if (!applied) return false;
     for (const std::string& note : applied->notes)
         std::cerr << "soravel-host: note: " << note << "\n";
-    PrintRow("plug-in", m_plugin->effectName() + " (" + m_plugin->vendor() + "), " +
-                            m_settings.pluginPath);
+    PrintRow("plug-in",
+             m_plugin->effectName() + " (" + m_plugin->vendor() + "), " + m_settings.pluginPath);
     PrintRow("input", m_input.description());
     PrintRow("program", applied->program);
     for (const std::string& p : applied->parameters) PrintRow("set", p);

@@ -58,9 +58,9 @@ class ParentWindow {
 public:
     ParentWindow(Display* display, int width, int height) : m_display(display) {
         const int screen = DefaultScreen(display);
-        m_window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
-                                       unsigned(width), unsigned(height), 0,
-                                       BlackPixel(display, screen), BlackPixel(display, screen));
+        m_window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width),
+                                       unsigned(height), 0, BlackPixel(display, screen),
+                                       BlackPixel(display, screen));
         XMapWindow(display, m_window);
         XSync(display, False);
     }
@@ -182,7 +182,8 @@ public:
     }
     /// Whether the module publishes frame counts (looked at once, after the first open).
     void noticeCounting(const ParentWindow& parent, ValidateInstance& instance) {
-        m_counted = IdleUntil({&instance}, [&] { return parent.framesFinished() > 0; }, 3);
+        m_counted = IdleUntil(
+            {&instance}, [&] { return parent.framesFinished() > 0; }, 3);
     }
     EditorSize size() const { return m_size; }
 
@@ -215,8 +216,9 @@ bool OpenAndCloseWhileProcessing(ValidateContext& context, EditorCheck& check, D
     context.Figure(std::to_string(cycles) + " editor open/close cycles in " +
                    std::to_string(seconds).substr(0, 5) + " s beside " +
                    std::to_string(audio.blocks()) + " audio blocks");
-    return context.Check(audio.blocks() > 0, "the audio thread processed nothing while the "
-                                             "editor opened and closed");
+    return context.Check(audio.blocks() > 0,
+                         "the audio thread processed nothing while the "
+                         "editor opened and closed");
 }
 
 bool TwoEditorsAtOnce(ValidateContext& context, EditorCheck& check, Display* display,
@@ -231,10 +233,10 @@ bool TwoEditorsAtOnce(ValidateContext& context, EditorCheck& check, Display* dis
         XClearArea(display, a.children()[0], 0, 0, 1, 1, True);
         XClearArea(display, b.children()[0], 0, 0, 1, 1, True);
         XFlush(display);
-        context.Check(IdleUntil({&first, &second}, [&] {
-                          return a.framesFinished() > framesA && b.framesFinished() > framesB;
-                      }),
-                      "two editors: an exposed editor drew no new frame while the other was open");
+        context.Check(
+            IdleUntil({&first, &second},
+                      [&] { return a.framesFinished() > framesA && b.framesFinished() > framesB; }),
+            "two editors: an exposed editor drew no new frame while the other was open");
     }
     const bool closedFirst = check.close(first, a, "two editors, the first");
     return check.close(second, b, "two editors, the second") && closedFirst;
@@ -248,7 +250,8 @@ bool ParentDestroyedFirst(ValidateContext& context, EditorCheck& check, Display*
         ParentWindow parent(display, check.size().width, check.size().height);
         if (!check.open(instance, parent, "parent destroyed first", true)) return false;
         parent.destroy();
-        IdleUntil({&instance}, [] { return false; }, 0.2);
+        IdleUntil(
+            {&instance}, [] { return false; }, 0.2);
         instance.plugin().dispatch(effEditClose);
     }
     const ParentWindow again(display, check.size().width, check.size().height);
@@ -265,7 +268,8 @@ bool ConnectionKilled(ValidateContext& context, EditorCheck& check, Display* dis
         if (!check.open(instance, parent, "connection killed", true)) return false;
         XKillClient(display, parent.children()[0]);
         XSync(display, False);
-        IdleUntil({&instance}, [] { return false; }, 0.2);
+        IdleUntil(
+            {&instance}, [] { return false; }, 0.2);
         instance.plugin().dispatch(effEditClose);
         XSync(display, False);
         context.Check(parent.children().empty(),
@@ -305,15 +309,17 @@ void ValidateEditor(ValidateContext& context) {
             return;
         }
         const EditorSize size = SizeOf(first);
-        if (!context.Check(size.width > 0 && size.height > 0 && size.width <= 4096 &&
-                               size.height <= 4096,
-                           "effEditGetRect gave " + std::to_string(size.width) + " x " +
-                               std::to_string(size.height) + " before the editor was opened"))
+        if (!context.Check(
+                size.width > 0 && size.height > 0 && size.width <= 4096 && size.height <= 4096,
+                "effEditGetRect gave " + std::to_string(size.width) + " x " +
+                    std::to_string(size.height) + " before the editor was opened"))
             return;
-        context.Figure("editor " + std::to_string(size.width) + " x " + std::to_string(size.height));
+        context.Figure("editor " + std::to_string(size.width) + " x " +
+                       std::to_string(size.height));
         EditorCheck check(context, display, size);
-        context.ExpectOutput("the module may report X errors of the destroyed window and the "
-                             "killed connection");
+        context.ExpectOutput(
+            "the module may report X errors of the destroyed window and the "
+            "killed connection");
         OpenAndCloseWhileProcessing(context, check, display, first) &&
             TwoEditorsAtOnce(context, check, display, first, second) &&
             ParentDestroyedFirst(context, check, display, first) &&
@@ -324,8 +330,10 @@ void ValidateEditor(ValidateContext& context) {
     XSync(display, False);
     const bool threadsEnded = WaitFor(
         [&] { return procfs::Added(threadsBefore, procfs::Threads()).empty(); }, kLingerSeconds);
-    context.Check(threadsEnded, "threads alive after the editors closed and the module was "
-                                "unloaded: " + procfs::Added(threadsBefore, procfs::Threads()));
+    context.Check(threadsEnded,
+                  "threads alive after the editors closed and the module was "
+                  "unloaded: " +
+                      procfs::Added(threadsBefore, procfs::Threads()));
     const std::string descriptors = procfs::Added(descriptorsBefore, procfs::Descriptors());
     context.Check(descriptors.empty(),
                   "descriptors left open after the editors closed and the module was unloaded: " +

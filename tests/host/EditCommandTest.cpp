@@ -37,7 +37,8 @@ protected:
     }
 
     std::vector<std::string> Edit(const std::vector<std::string>& args) const {
-        std::vector<std::string> words{testsupport::BuildDir() + "/soravel-host", "edit", m_fixture};
+        std::vector<std::string> words{testsupport::BuildDir() + "/soravel-host", "edit",
+                                       m_fixture};
         words.insert(words.end(), args.begin(), args.end());
         return words;
     }
@@ -85,7 +86,8 @@ TEST_F(EditCommandTest, TheScreenshotIsTheEditorsSettledFrame) {
     const HostRun run = RunHost({"edit", m_fixture, "--screenshot", shot}, options);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("  editor     400 x 300\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  screenshot " + shot + " (400 x 300)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  screenshot " + shot + " (400 x 300)\n"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("\n  ran "), std::string::npos) << run.out;
 
     int width = 0, height = 0, channels = 0;
@@ -137,7 +139,8 @@ TEST_F(EditCommandTest, SigtermClosesTheEditor) {
 TEST_F(EditCommandTest, TheUsageNamesTheScreenshotAndTheSharedOptions) {
     const HostRun run = RunHost({"edit", "--help"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    for (const char* option : {"--screenshot FILE", "--program", "--set ", "--set-normalized", "--rate", "--block"})
+    for (const char* option :
+         {"--screenshot FILE", "--program", "--set ", "--set-normalized", "--rate", "--block"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option << " in\n" << run.out;
 }
 

@@ -204,11 +204,15 @@ const FaultCase kFaultCases[] = {
     {"subnormal", "denormals", "subnormal output samples"},
     {"shared-state", "concurrency", "differs from the instance alone"},
     {"leaked-thread", "lifecycle", "threads alive right after unload"},
+    {"editor-window-left", "editor", "the editor's window is still there after effEditClose"},
+    {"editor-no-size", "editor", "effEditGetRect gave 0 x 0 before the editor was opened"},
+    {"editor-refuses", "editor", "effEditOpen answered 0"},
     {"", "audio", nullptr},
     {"", "realtime", nullptr},
     {"", "denormals", nullptr},
     {"", "concurrency", nullptr},
     {"", "lifecycle", nullptr},
+    {"plain-editor", "editor", nullptr},
 };
 
 class FaultDetection : public ::testing::TestWithParam<FaultCase> {};
@@ -217,6 +221,8 @@ TEST_P(FaultDetection, IsReported) {
     const FaultCase& c = GetParam();
     const std::string path = FaultModulePath();
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    std::string why;
+    if (!NeedsAndHasDisplay(c.section, why)) GTEST_SKIP() << "no private X server: " << why;
     setenv("SORAVEL_VALIDATION_FAULT", c.fault, 1);
     host::ValidationOptions options = Options();
     options.loadCycles = 3;

@@ -7,9 +7,9 @@
 
 namespace viewtest {
 
-constexpr Box kFeedbackKnob{262, 293, 334, 365};    // 72 pixels, captioned "Amount"
-constexpr Box kMixSlider{574, 238, 598, 370};       // vertical
-constexpr Box kSizeDropDown{34, 237, 130, 257};     // showing item 2 of 0..5 by default
+constexpr Box kFeedbackKnob{262, 293, 334, 365};  // 72 pixels, captioned "Amount"
+constexpr Box kMixSlider{574, 238, 598, 370};     // vertical
+constexpr Box kSizeDropDown{34, 237, 130, 257};   // showing item 2 of 0..5 by default
 constexpr Box kLfo1SpeedField{34, 45, 98, 65};
 constexpr Box kPrefsButton{746, 80, 818, 106};
 constexpr Box kEnvelopeMeter[2] = {{736, 237, 752, 365}, {756, 237, 772, 365}};

@@ -61,18 +61,24 @@ end
         "index 2 error level meter index out of range: 2",
         "index -1 error level meter index out of range: -1",
         "not meters error bad argument #1 to '?' (Wzgui.LevelMeters expected, got userdata)",
-        "meters without a texture error bad argument #1 to '?' (Wzgui.Texture expected, got number)",
-        "knob without its renderer error bad argument #6 to '?' (Wzgui.KnobRenderer expected, got nil)",
-        "knob with a texture for a renderer error bad argument #6 to '?' (Wzgui.KnobRenderer expected, got userdata)",
-        "slider without its renderer error bad argument #11 to '?' (Wzgui.SliderRenderer expected, got nil)",
-        "slider without the thumb's numbers error bad argument #9 to '?' (number expected, got no value)",
+        "meters without a texture error bad argument #1 to '?' (Wzgui.Texture expected, got "
+        "number)",
+        "knob without its renderer error bad argument #6 to '?' (Wzgui.KnobRenderer expected, got "
+        "nil)",
+        "knob with a texture for a renderer error bad argument #6 to '?' (Wzgui.KnobRenderer "
+        "expected, got userdata)",
+        "slider without its renderer error bad argument #11 to '?' (Wzgui.SliderRenderer expected, "
+        "got nil)",
+        "slider without the thumb's numbers error bad argument #9 to '?' (number expected, got no "
+        "value)",
         "slider ok",
         "text field of no parameter error parameter not found: 'Nope'",
         "text field by number error bad argument #1 to '?' (string expected, got number)",
         "text field without location error bad argument #7 to '?' (string expected, got no value)",
         "text field with format ok",
         "readout without a font error bad argument #1 to '?' (Wzgui.Font expected, got userdata)",
-        "background of one texture error bad argument #2 to '?' (Wzgui.Texture expected, got no value)",
+        "background of one texture error bad argument #2 to '?' (Wzgui.Texture expected, got no "
+        "value)",
     };
     EXPECT_EQ(log.Lines(), expected);
 }
@@ -142,7 +148,10 @@ TEST(DelayReadoutText, FourDigitsOfMillisecondsAndTheUnit) {
     const struct {
         float seconds;
         const char* text;
-    } cases[] = {{0.25f, " 250ms"}, {1.5f, "1500ms"}, {0.0f, "   0ms"}, {0.2438f, " 244ms"},
+    } cases[] = {{0.25f, " 250ms"},
+                 {1.5f, "1500ms"},
+                 {0.0f, "   0ms"},
+                 {0.2438f, " 244ms"},
                  {9.9996f, "10000ms"}};
     for (const auto& c : cases) {
         char text[16];

@@ -96,8 +96,9 @@ TEST_F(ViewControls, ANumberTypedIntoAFieldIsSetInTheParametersUnits) {
 TEST_F(ViewControls, ThePrefsButtonOpensThePreferencesDialog) {
     EXPECT_EQ(Xdotool({"search", "--name", "Soravel Preferences"}), "");
     Click(kPrefsButton.CentreX(), kPrefsButton.CentreY());
-    EXPECT_TRUE(effect->IdleUntilTrue(
-        [] { return !Xdotool({"search", "--onlyvisible", "--name", "Soravel Preferences"}).empty(); }));
+    EXPECT_TRUE(effect->IdleUntilTrue([] {
+        return !Xdotool({"search", "--onlyvisible", "--name", "Soravel Preferences"}).empty();
+    }));
     // Nothing of the host's parameters moved.
     EXPECT_TRUE(guitest::Matching(log.Lines(), "host automate").empty());
 }

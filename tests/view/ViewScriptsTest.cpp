@@ -26,9 +26,9 @@ constexpr const char* kSmallWindow = "function getWindowSize() return 300, 200 e
 
 struct SkinCase {
     const char* name;
-    std::string script;  // the skin's gui.lua; empty: the skin has none
-    bool images;         // the default skin's images beside it
-    int width, height;   // what the host is told before it opens the editor
+    std::string script;    // the skin's gui.lua; empty: the skin has none
+    bool images;           // the default skin's images beside it
+    int width, height;     // what the host is told before it opens the editor
     std::string reported;  // a part of an "@@@ " line; empty: none
 };
 
@@ -42,8 +42,10 @@ protected:
         fs::create_directories(skin);
         if (!c.script.empty()) std::ofstream(skin / "gui.lua") << c.script;
         if (c.images)
-            for (const auto& entry : fs::directory_iterator(testsupport::BuildDir() + "/Soravel/Resources"))
-                if (entry.path().extension() == ".png") fs::copy(entry.path(), skin / entry.path().filename());
+            for (const auto& entry :
+                 fs::directory_iterator(testsupport::BuildDir() + "/Soravel/Resources"))
+                if (entry.path().extension() == ".png")
+                    fs::copy(entry.path(), skin / entry.path().filename());
         SetPrefString(kPrefSkin, "test");
     }
 };
@@ -73,7 +75,8 @@ const SkinCase kSkins[] = {
      std::string(kSmallWindow) +
          "function getFont() return {{name = 'truetype/dejavu/DejaVuSans.ttf', size = 16}} end\n"
          "function createUI()\n"
-         "  theKnobRenderer = knobRenderer(texture('knob.png'), texture('knob-normals.png'), 0, 0, 64)\n"
+         "  theKnobRenderer = knobRenderer(texture('knob.png'), texture('knob-normals.png'), 0, 0, "
+         "64)\n"
          "  local g = group('Own')\n"
          "  g:add(knob('Mix', 'Mix', 10, 10, 64))\n"
          "  g:setPosition(100, 50)\n"
@@ -82,8 +85,9 @@ const SkinCase kSkins[] = {
     {"NoScript", "", true, 1, 1, "@@@ failed to run buffer"},
     {"BrokenScript", "function getWindowSize( return 300, 200 end\n", true, 1, 1,
      "@@@ failed to run buffer"},
-    {"ErrorInCreateUI", std::string(kSmallWindow) + "function createUI() error('no layout today') end\n",
-     true, 300, 200, "no layout today"},
+    {"ErrorInCreateUI",
+     std::string(kSmallWindow) + "function createUI() error('no layout today') end\n", true, 300,
+     200, "no layout today"},
     {"KnobWithoutItsRenderer",
      std::string(kSmallWindow) + "function createUI() add(knob('Mix', 'Mix', 10, 10, 64)) end\n",
      true, 300, 200, "Wzgui.KnobRenderer expected"},
@@ -96,6 +100,8 @@ const SkinCase kSkins[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Skins, ViewScripts, ::testing::ValuesIn(kSkins),
-                         [](const ::testing::TestParamInfo<SkinCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SkinCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

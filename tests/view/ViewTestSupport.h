@@ -33,8 +33,13 @@ struct Box {
 
 /// The parameters' indices, as the effect numbers them.
 enum Parameter {
-    kMix = 0, kDryMix = 1, kSize = 2, kDelayTime = 3, kFeedback = 5,
-    kLfo1Speed = 8, kOscPortOffset = 18,
+    kMix = 0,
+    kDryMix = 1,
+    kSize = 2,
+    kDelayTime = 3,
+    kFeedback = 5,
+    kLfo1Speed = 8,
+    kOscPortOffset = 18,
 };
 
 /// The private X server, a host window of the default layout's size, constant redraw off,
