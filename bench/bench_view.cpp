@@ -40,12 +40,12 @@ struct IdleCost {
 
 // A host's interface thread for a while: effEditIdle on its beat (without an editor, only the
 // beat).
-IdleCost IdleFor(Stage& stage, const Instance* editor) {
+IdleCost IdleFor(Stage& stage, const Instance* editor, Clock::duration watch = kIdleWatch) {
     const Window window = stage.Editor();
     const long framesBefore = editor ? testsupport::FramesOf(stage.display, window).finished : 0;
     const double cpuBefore = ProcessCpuSeconds();
     const auto start = Clock::now();
-    while (Clock::now() - start < kIdleWatch) {
+    while (Clock::now() - start < watch) {
         if (editor) editor->Idle();
         std::this_thread::sleep_for(kIdleInterval);
     }
@@ -76,8 +76,8 @@ void BM_ViewOpenAndIdle(benchmark::State& state) {
             state.SkipWithError("the editor drew no frame");
             return;
         }
-        // The frames of the open itself (the expose) are past.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The frames of the open itself (the expose, the first values delivered) are past.
+        IdleFor(stage, &instance, std::chrono::milliseconds(500));
         const IdleCost cost = IdleFor(stage, &instance);
         open += cost.cpuPercent;
         frames += cost.framesPerSecond;
