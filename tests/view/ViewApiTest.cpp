@@ -144,6 +144,23 @@ end
     }
 }
 
+TEST_F(ViewApi, AStatefulButtonsCallbackSetsAParameterTheHostHearsOf) {
+    // The layout tests' window of 400 x 300; the toggle at (20, 20)-(80, 40).
+    OpenWith(R"lua(
+function createUI()
+  add(luaButton(function() log("pressed"); setParameter("Mix", 75) end, "Mix", "sets Mix",
+                "toggle", 20, 20, 60, 20))
+end
+)lua");
+    Click(50, 30);
+    ASSERT_TRUE(IdleUntilEndEdit(kMix));
+    // The release ends with a display refresh, as every press does.
+    const std::vector<std::string> expected = {"pressed", "host beginEdit 0",
+                                               "host automate 0 0.7500", "host endEdit 0",
+                                               "host updateDisplay"};
+    EXPECT_EQ(log.Lines(), expected);
+}
+
 TEST(DelayReadoutText, FourDigitsOfMillisecondsAndTheUnit) {
     const struct {
         float seconds;

@@ -14,9 +14,6 @@ host::PluginModule& SoravelModule() {
     return module;
 }
 
-std::vector<std::string> ScreenPoint(float x, float y) {
-    return {std::to_string(int(x)), std::to_string(int(float(kHeight) - y))};
-}
 
 void SoravelEditorTest::SetUp() {
     HostWindowTest::SetUp();
@@ -52,6 +49,12 @@ guitest::Picture SoravelEditorTest::Settled() {
     EXPECT_TRUE(effect->IdleUntilDrawn(display->Get(), EditorWindow()));
     EXPECT_TRUE(effect->IdleUntilFramesStop(display->Get(), EditorWindow()));
     return guitest::Picture(display->Get(), EditorWindow());
+}
+
+std::vector<std::string> SoravelEditorTest::ScreenPoint(float x, float y) const {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display->Get(), EditorWindow(), &attributes);
+    return {std::to_string(int(x)), std::to_string(int(float(attributes.height) - y))};
 }
 
 void SoravelEditorTest::PressMoveRelease(float fromX, float fromY, float toX, float toY) {

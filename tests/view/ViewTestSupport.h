@@ -21,8 +21,6 @@ constexpr int kHeight = 430;
 /// The built plug-in module, loaded once per test program.
 host::PluginModule& SoravelModule();
 
-/// A surface point (y up) as xdotool's screen point: the host window sits at (0, 0).
-std::vector<std::string> ScreenPoint(float x, float y);
 
 /// A box of the surface, x0 <= x < x1, y0 <= y < y1.
 struct Box {
@@ -58,6 +56,9 @@ protected:
     Window EditorWindow() const;
     /// A settled frame of the editor's window.
     guitest::Picture Settled();
+    /// A surface point (y up) of the open editor as xdotool's screen point: the host window
+    /// sits at (0, 0), the editor at its top-left corner.
+    std::vector<std::string> ScreenPoint(float x, float y) const;
     /// A press of button 1 at one surface point, motion in steps to the other, the release
     /// there; the editor idles between the steps.
     void PressMoveRelease(float fromX, float fromY, float toX, float toY);
