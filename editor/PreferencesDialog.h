@@ -76,7 +76,8 @@ private:
     /// timer, for the caller to remove: from the interface thread only once it has let go of
     /// the lock, which a pump running meanwhile waits for.
     TimerHandle CloseLocked(DialogWindow::State state);
-    /// Timer thread, m_mutex held, from inside the window's pump.
+    /// From inside the window's pump, m_mutex held: the timer thread, or the interface thread
+    /// when OpenOrRaise pumps the open dialog once.
     void Command(uint32_t commandID);
     void ToggleFlag(std::atomic<bool>& flag, const char* preference, uint32_t checkBox);
     void OpenManual() const;

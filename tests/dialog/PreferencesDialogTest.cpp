@@ -50,6 +50,15 @@ std::set<std::string> Children() {
     return children;
 }
 
+// The dialog may close between the test's listing of the windows and its question about one
+// of them: a BadWindow on the test's own connections is expected. Installed before the module
+// loads, so that the module's handlers pass the test's errors on to it.
+XErrorHandler g_previousErrorHandler = nullptr;
+int IgnoreVanishedWindows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) return 0;
+    return g_previousErrorHandler ? g_previousErrorHandler(display, error) : 0;
+}
+
 std::string Hex(unsigned long window) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", window);
@@ -78,6 +87,7 @@ protected:
         xkbEventBase = event;
         XkbSelectEvents(display->Get(), XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
 
+        g_previousErrorHandler = XSetErrorHandler(IgnoreVanishedWindows);
         module = std::make_unique<host::PluginModule>(testsupport::FixtureModulePath("DialogTestEffect"));
         ASSERT_TRUE(module->isLoaded()) << module->error();
         effect = std::make_unique<FixtureEffect>(*module);
@@ -87,6 +97,8 @@ protected:
     void TearDown() override {
         effect.reset();
         module.reset();
+        if (g_previousErrorHandler) XSetErrorHandler(g_previousErrorHandler);
+        g_previousErrorHandler = nullptr;
         unsetenv("SORAVEL_BUNDLE");
     }
 
