@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "DefaultLayout.h"
 #include "ScriptedEditorSupport.h"
@@ -48,6 +49,9 @@ TEST_F(ViewLifecycle, TheEditorOpensAgainAfterAClose) {
 }
 
 TEST_F(ViewLifecycle, DestroyingTheEffectWithItsEditorOpenClosesItFirst) {
+    // A sanitizer's runtime starts a thread of its own with the process's first: before the
+    // count.
+    std::thread([] {}).join();
     const guitest::Footprint before = guitest::FootprintOf(*parent);
     Open();
     // Audio and an open editor when the host lets go of the effect without effEditClose.
