@@ -7,6 +7,7 @@
 #include "adaptor/DataToGui.h"
 #include "adaptor/OrnuAuBase.h"
 #include "editor/DelayTimeDisplay.h"
+#include "editor/ScriptArguments.h"
 #include "gui/Font.h"
 #include "gui/KpDropDown.h"
 #include "gui/Kpmanager.h"
@@ -18,7 +19,10 @@
 #include "gui/TexturedSlider.h"
 #include "gui/TexturedSliderRenderer.h"
 
+using Wz::CheckFloat;
+using Wz::CheckText;
 using Wz::Editor;
+using Wz::RegisterGlobals;
 
 namespace {
 
@@ -34,13 +38,6 @@ constexpr const char* kSliderRendererGlobal = "theSliderRenderer";
 // The only meter the effect publishes: its two envelope levels.
 constexpr const char* kEnvelopeMeter = "envelope";
 constexpr int kEnvelopeMeters = 2;
-
-float CheckFloat(lua_State* L, int arg) { return float(luaL_checknumber(L, arg)); }
-
-const char* CheckText(lua_State* L, int arg) {
-    if (lua_type(L, arg) != LUA_TSTRING) luaL_typerror(L, arg, "string");
-    return lua_tostring(L, arg);
-}
 
 Wz::Texture* CheckTexture(lua_State* L, int arg) {
     return static_cast<Wz::Texture*>(Editor::CheckObject(L, arg, Editor::kTextureTag));
@@ -158,10 +155,7 @@ void OrnuSoravelView::RegisterViewAPI(lua_State* L) {
         {"sliderRenderer", &lua_sliderRenderer},
         {"delayTimeDisplay", &lua_delayTimeDisplay},
     };
-    for (const luaL_Reg& global : kGlobals) {
-        lua_pushcfunction(L, global.func);
-        lua_setglobal(L, global.name);
-    }
+    RegisterGlobals(L, kGlobals);
     static const luaL_Reg kMeterMethods[] = {{"add", &lua_levelMetersAdd}, {nullptr, nullptr}};
     luaL_newmetatable(L, kLevelMetersTag);
     lua_pushvalue(L, -1);
