@@ -1,5 +1,6 @@
 #include "EditorStage.h"
 
+#include <X11/Xutil.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,6 +9,12 @@
 #include <sstream>
 #include <thread>
 
+#include <GL/glew.h>
+
+#include "adaptor/Preferences.h"
+#include "platform/glx/GLContext.h"
+#include "platform/glx/GLPixelFormat.h"
+#include "platform/x11/X11Connection.h"
 #include "support/EditorFrames.h"
 #include "support/XvfbServer.h"
 
@@ -36,7 +43,10 @@ double ServerCpuSeconds(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-Stage::Stage(const std::string& fixture) {
+Stage::Stage(const std::string& fixture)
+    : Stage(testsupport::FixtureModulePath(fixture), 400, 300) {}
+
+Stage::Stage(const std::string& modulePath, int width, int height) {
     testsupport::XvfbServer& server = testsupport::PrivateXServer();
     if (!server.Running()) {
         error = "no private X server: " + server.Error();
@@ -45,10 +55,11 @@ Stage::Stage(const std::string& fixture) {
     env.LinkSystemFonts();
     setenv("SORAVEL_TEST_FRAME_COUNTER", "1", 1);
     display = XOpenDisplay(nullptr);
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width),
+                                 unsigned(height), 0, 0, 0);
     XMapWindow(display, parent);
     XSync(display, False);
-    module = std::make_unique<host::PluginModule>(testsupport::FixtureModulePath(fixture));
+    module = std::make_unique<host::PluginModule>(modulePath);
     if (!module->isLoaded()) error = module->error();
 }
 
@@ -106,4 +117,64 @@ FrameCost Watch(Stage& stage, Window editor, std::chrono::seconds duration) {
     return cost;
 }
 
+double BareContextFirstFrame(Stage& stage) {
+    const auto start = Clock::now();
+    Wz::X11Connection connection;
+    Display* d = connection.Get();
+    const int screen = DefaultScreen(d);
+    const auto format = Wz::GLPixelFormat::ChooseForWindow(d, screen);
+    XVisualInfo wanted{};
+    wanted.visualid = format->visual.visualId;
+    int count = 0;
+    XVisualInfo* info = XGetVisualInfo(d, VisualIDMask, &wanted, &count);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(d, RootWindow(d, screen), info->visual, AllocNone);
+    const Window window = XCreateWindow(d, stage.parent, 0, 0, 400, 300, 0, info->depth, InputOutput,
+                                        info->visual, CWColormap, &attributes);
+    XFree(info);
+    XMapWindow(d, window);
+    const auto pixelFormat = Wz::GLPixelFormat::Find(d, screen, format->configId);
+    double seconds = 0;
+    {
+        auto context = Wz::GLContext::Create(d, *pixelFormat);
+        context->MakeCurrent(window);
+        glClear(GL_COLOR_BUFFER_BIT);
+        context->SwapBuffers(window);
+        XSync(d, False);
+        seconds = Seconds(Clock::now() - start);
+    }
+    XDestroyWindow(d, window);
+    XFreeColormap(d, attributes.colormap);
+    XSync(d, False);
+    return seconds;
+}
+
+void OpenToFirstFrame(benchmark::State& state, Stage& stage) {
+    if (!stage.error.empty()) {
+        state.SkipWithError(stage.error.c_str());
+        return;
+    }
+    SetPrefInt(kPrefEnableConstantRedraw, 0);
+    BareContextFirstFrame(stage);  // the driver's first load is not what an open costs
+    double bare = 0, open = 0, call = 0;
+    for (auto _ : state) {
+        bare += BareContextFirstFrame(stage);
+        Instance instance(stage);
+        const auto start = Clock::now();
+        const bool opened = instance.Open();
+        call += Seconds(Clock::now() - start);
+        if (!opened || !stage.WaitForFrames(stage.Editor(), 1)) {
+            state.SkipWithError("the editor drew no frame");
+            return;
+        }
+        const double seconds = Seconds(Clock::now() - start);
+        open += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["open_ms"] = 1e3 * open / n;
+    state.counters["effEditOpen_call_ms"] = 1e3 * call / n;
+    state.counters["bare_context_ms"] = 1e3 * bare / n;
+    state.counters["ratio"] = open / bare;
+}
 }  // namespace benchstage

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -25,6 +26,8 @@ double ServerCpuSeconds(pid_t pid);
 /// The private server, a 400 × 300 host window, the fixture module of that name.
 struct Stage {
     explicit Stage(const std::string& fixture);
+    /// The same with the module at that path and a host window of that size.
+    Stage(const std::string& modulePath, int width, int height);
     ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
@@ -62,5 +65,15 @@ struct FrameCost {
     double serverMsPerFrame = 0;
 };
 FrameCost Watch(Stage& stage, Window editor, std::chrono::seconds duration);
+
+/// A GL context's first frame, alone, in a window of the stage's: its own connection, a window
+/// of the editor's visual, the context made current, cleared and swapped. The baseline of an
+/// editor's open.
+double BareContextFirstFrame(Stage& stage);
+
+/// The benchmark of effEditOpen to the first frame with constant redraw off, against a bare
+/// GL context's first frame in the same run: counters open_ms, effEditOpen_call_ms,
+/// bare_context_ms and their ratio.
+void OpenToFirstFrame(benchmark::State& state, Stage& stage);
 
 }  // namespace benchstage

@@ -5,10 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
-
-#include <GL/glew.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,9 +17,6 @@
 #include "EditorStage.h"
 #include "adaptor/Preferences.h"
 #include "host/PluginLoader.h"
-#include "platform/glx/GLContext.h"
-#include "platform/glx/GLPixelFormat.h"
-#include "platform/x11/X11Connection.h"
 #include "support/EditorFrames.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
@@ -36,69 +30,7 @@ Stage& TheStage() {
     return stage;
 }
 
-// A GL context's first frame, alone: its own connection, a window of the same visual, the
-// context made current, cleared and swapped.
-double BareContextFirstFrame(Stage& stage) {
-    const auto start = Clock::now();
-    Wz::X11Connection connection;
-    Display* d = connection.Get();
-    const int screen = DefaultScreen(d);
-    const auto format = Wz::GLPixelFormat::ChooseForWindow(d, screen);
-    XVisualInfo wanted{};
-    wanted.visualid = format->visual.visualId;
-    int count = 0;
-    XVisualInfo* info = XGetVisualInfo(d, VisualIDMask, &wanted, &count);
-    XSetWindowAttributes attributes{};
-    attributes.colormap = XCreateColormap(d, RootWindow(d, screen), info->visual, AllocNone);
-    const Window window = XCreateWindow(d, stage.parent, 0, 0, 400, 300, 0, info->depth, InputOutput,
-                                        info->visual, CWColormap, &attributes);
-    XFree(info);
-    XMapWindow(d, window);
-    const auto pixelFormat = Wz::GLPixelFormat::Find(d, screen, format->configId);
-    double seconds = 0;
-    {
-        auto context = Wz::GLContext::Create(d, *pixelFormat);
-        context->MakeCurrent(window);
-        glClear(GL_COLOR_BUFFER_BIT);
-        context->SwapBuffers(window);
-        XSync(d, False);
-        seconds = Seconds(Clock::now() - start);
-    }
-    XDestroyWindow(d, window);
-    XFreeColormap(d, attributes.colormap);
-    XSync(d, False);
-    return seconds;
-}
-
-void BM_EditOpenToFirstFrame(benchmark::State& state) {
-    Stage& stage = TheStage();
-    if (!stage.error.empty()) {
-        state.SkipWithError(stage.error.c_str());
-        return;
-    }
-    SetPrefInt(kPrefEnableConstantRedraw, 0);
-    BareContextFirstFrame(stage);  // the driver's first load is not what an open costs
-    double bare = 0, open = 0, call = 0;
-    for (auto _ : state) {
-        bare += BareContextFirstFrame(stage);
-        Instance instance(stage);
-        const auto start = Clock::now();
-        const bool opened = instance.Open();
-        call += Seconds(Clock::now() - start);
-        if (!opened || !stage.WaitForFrames(stage.Editor(), 1)) {
-            state.SkipWithError("the editor drew no frame");
-            return;
-        }
-        const double seconds = Seconds(Clock::now() - start);
-        open += seconds;
-        state.SetIterationTime(seconds);
-    }
-    const double n = double(state.iterations());
-    state.counters["open_ms"] = 1e3 * open / n;
-    state.counters["effEditOpen_call_ms"] = 1e3 * call / n;
-    state.counters["bare_context_ms"] = 1e3 * bare / n;
-    state.counters["ratio"] = open / bare;
-}
+void BM_EditOpenToFirstFrame(benchmark::State& state) { OpenToFirstFrame(state, TheStage()); }
 BENCHMARK(BM_EditOpenToFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Over a few seconds of an open editor: frames drawn, CPU of this process and of the server.

@@ -12,6 +12,7 @@
 #include "adaptor/CAAUParameter.h"
 #include "adaptor/OrnuAuBase.h"
 #include "editor/Editor.h"
+#include "editor/ScriptArguments.h"
 #include "gui/Bounds.h"
 #include "gui/Font.h"
 #include "gui/Group.h"
@@ -32,14 +33,6 @@ constexpr float kGroupMargin = 10.0f;
 int LastArguments(lua_State* L, int count) {
     const int first = lua_gettop(L) - count + 1;
     return first < 1 ? 1 : first;
-}
-
-float CheckFloat(lua_State* L, int arg) { return float(luaL_checknumber(L, arg)); }
-
-// Texts must be Lua strings, not numbers that Lua would turn into texts.
-const char* CheckText(lua_State* L, int arg) {
-    if (lua_type(L, arg) != LUA_TSTRING) luaL_typerror(L, arg, "string");
-    return lua_tostring(L, arg);
 }
 
 Vec4 CheckColour(lua_State* L, int first) {
@@ -337,10 +330,7 @@ void Editor::RegisterLayoutAPI(lua_State* L, ScriptLibrary& scripts) {
         {"getParameter", &lua_getParameter},
         {"getParameterID", &lua_getParameterID},
     };
-    for (const luaL_Reg& global : kGlobals) {
-        lua_pushcfunction(L, global.func);
-        lua_setglobal(L, global.name);
-    }
+    RegisterGlobals(L, kGlobals);
     scripts.Register(L, "sendOSC");
 
     static const luaL_Reg kGroupMethods[] = {

@@ -10,6 +10,7 @@
 #include "adaptor/AUKernelBase.h"
 #include "adaptor/OrnuInstanceTracker.h"
 #include "adaptor/Preferences.h"
+#include "editor/OrnuSoravelView.h"
 #include "effect/ScopedFlushDenormals.h"
 #include "effect/CSoravelKernel.h"
 #include "effect/SoravelParameters.h"
@@ -51,11 +52,22 @@ OrnuSoravel::OrnuSoravel(audioMasterCallback audioMaster)
     LoadFactoryPrograms();
     AddKernels();
     Initialize();
+    // The view becomes the editor, and gui.lua runs now, so that the host knows the window's
+    // size before it opens it. No X connection is made until then: hosts scan plug-ins
+    // without a display.
+    (new OrnuSoravelView(this, Wz::OSCHelper::ScriptFunctions(&m_osc)))
+        ->PostConstructor(true, 0, 0);
     // Last: every instance another script can reach through the tracker is complete.
     OrnuInstanceTracker::AddInstance(this);
 }
 
 OrnuSoravel::~OrnuSoravel() {
+    // The view first: an open editor still draws the DataToGui record, reads parameters and
+    // holds sendOSC on m_osc. The base class would delete it only after every member here
+    // has gone.
+    AEffEditor* view = getEditor();
+    setEditor(nullptr);
+    delete view;
     OrnuInstanceTracker::RemoveInstance(this);
     // A remote call looping inside the MIDI state is interrupted now, so the OSC tasks stop
     // at once instead of when its budget ends. The members' own destruction stops the rest.

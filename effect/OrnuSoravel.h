@@ -38,8 +38,9 @@ public:
 
     /// Host's thread that calls the entry point.
     explicit OrnuSoravel(audioMasterCallback audioMaster);
-    /// Host's interface thread (effClose). Leaves the tracker first, ends running scripts
-    /// before the OSC tasks stop, so a remote call that loops ends at once.
+    /// Host's interface thread (effClose). Closes and deletes the editor view first, then
+    /// leaves the tracker, ends running scripts before the OSC tasks stop, so a remote call
+    /// that loops ends at once.
     ~OrnuSoravel() override;
 
     // ---- identity (host threads) ---------------------------------------------------

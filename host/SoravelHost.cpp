@@ -7,6 +7,7 @@
 
 #include "host/AudioFile.h"
 #include "host/DemoCommand.h"
+#include "host/EditCommand.h"
 #include "host/InfoCommand.h"
 #include "host/RenderCommand.h"
 #include "host/RunCommand.h"
@@ -32,6 +33,7 @@ constexpr Command kCommands[] = {
     {"render", "render an audio file or the demo signal through a plug-in", host::RunRender},
     {"demo", "render the demo signal through several programs into a folder", host::RunDemo},
     {"run", "keep a plug-in running in real time for remote control and scripts", host::RunLive},
+    {"edit", "open a plug-in's editor in a window, processing in real time", host::RunEdit},
     {"validate", "prove a module against what hosts and users do to it", host::RunValidate},
 };
 

@@ -30,6 +30,7 @@ constexpr Section kSections[] = {
     {"scripts", ValidateScripts, "scripts at instantiation, on MIDI and on timers"},
     {"realtime", ValidateRealtime, "no allocation and no lock on the audio thread"},
     {"denormals", ValidateDenormals, "floating-point state and the cost of decaying tails"},
+    {"editor", ValidateEditor, "editors beside the audio, two at once, lost windows and connections"},
 };
 
 const Section* FindSection(const std::string& name) {

@@ -25,15 +25,16 @@ constexpr const char* kUsage =
     "  --seed N              the seed (decimal or 0x hexadecimal)\n"
     "  --section NAME        run only this section (repeatable):\n"
     "                        exports lifecycle concurrency audio automation bad-values\n"
-    "                        midi scripts realtime denormals\n"
-    "  --cycles N            load/unload cycles (default 50)\n"
+    "                        midi scripts realtime denormals editor\n"
+    "  --cycles N            load/unload and editor open/close cycles (default 50)\n"
     "  --instances N         instances processing at once (default 8)\n"
     "  --midi-events N       MIDI events sent (default 200000)\n"
     "  --no-dry-transparency do not require \"Mix\" 0 and \"Dry Mix\" 0 to pass the\n"
     "                        input unchanged (modules with another signal path)\n"
     "\n"
     "The real-time section needs the allocator and locks intercepted; it runs in the\n"
-    "validation test program and is skipped here. Exit status: 0 nothing failed,\n"
+    "validation test program and is skipped here; the editor section needs an X display\n"
+    "(DISPLAY) and is skipped without one. Exit status: 0 nothing failed,\n"
     "1 a section failed, 2 called wrongly.\n";
 
 uint32_t ParseSeed(const std::string& text) {

@@ -24,6 +24,9 @@ void ValidateMidi(ValidateContext& context);
 void ValidateScripts(ValidateContext& context);
 /// No allocation and no lock on the audio thread inside the plug-in's audio calls.
 void ValidateRealtime(ValidateContext& context);
+/// Editors opened and closed beside the audio thread, two at once, their parent destroyed
+/// first, their X connection killed; skipped without a display.
+void ValidateEditor(ValidateContext& context);
 /// The floating-point state is restored, tails flush to zero, and what a tail costs.
 void ValidateDenormals(ValidateContext& context);
 

@@ -1,6 +1,7 @@
 // A module on the framework that behaves well except for one fault, chosen at
 // instantiation by SORAVEL_VALIDATION_FAULT, so that the tests can show that the validation
-// catches each kind of fault it looks for (and passes the module without one). Never shipped.
+// catches each kind of fault it looks for (and passes the module without one). Only the
+// editor's faults (and "plain-editor") give it an editor (FaultEditor). Never shipped.
 #include <pthread.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -14,6 +15,7 @@
 #include "adaptor/AUKernelBase.h"
 #include "adaptor/OrnuAuBase.h"
 #include "effect/SoravelParameters.h"
+#include "FaultEditor.h"
 
 namespace {
 
@@ -29,6 +31,11 @@ enum class Fault {
     Subnormal,     // outputs subnormal numbers in silence
     SharedState,   // keeps signal state in a variable shared by every instance
     LeakedThread,  // starts a thread that outlives the module
+    // With these the module has an editor (otherwise none): a plain window of its own.
+    PlainEditor,       // none: the editor as it should be
+    EditorWindowLeft,  // effEditClose leaves its window in the host's
+    EditorNoSize,      // effEditGetRect gives no size
+    EditorRefuses,     // effEditOpen answers 0
 };
 
 struct FaultName {
@@ -41,7 +48,14 @@ constexpr FaultName kFaults[] = {
     {"allocation", Fault::Allocation},   {"lock", Fault::Lock},
     {"fp-state", Fault::FpState},        {"subnormal", Fault::Subnormal},
     {"shared-state", Fault::SharedState}, {"leaked-thread", Fault::LeakedThread},
+    {"plain-editor", Fault::PlainEditor},     {"editor-window-left", Fault::EditorWindowLeft},
+    {"editor-no-size", Fault::EditorNoSize},  {"editor-refuses", Fault::EditorRefuses},
 };
+
+bool IsEditorFault(Fault fault) {
+    return fault == Fault::PlainEditor || fault == Fault::EditorWindowLeft ||
+           fault == Fault::EditorNoSize || fault == Fault::EditorRefuses;
+}
 
 Fault FaultFromEnvironment() {
     const char* text = std::getenv("SORAVEL_VALIDATION_FAULT");
@@ -116,6 +130,13 @@ public:
         setUniqueID(FourCC("VaFe"));
         canProcessReplacing(true);
         AddKernels();
+        if (IsEditorFault(m_fault)) {
+            FaultEditor::Behaviour behaviour;
+            behaviour.leavesWindow = m_fault == Fault::EditorWindowLeft;
+            behaviour.hasSize = m_fault != Fault::EditorNoSize;
+            behaviour.opens = m_fault != Fault::EditorRefuses;
+            setEditor(new FaultEditor(this, behaviour));
+        }
         if (m_fault == Fault::LeakedThread) {
             pthread_t thread;
             if (pthread_create(&thread, nullptr, PauseAsThreadStart(), nullptr) == 0) pthread_detach(thread);

@@ -17,6 +17,7 @@
 #include "host/PluginLoader.h"
 #include "host/validate/Validate.h"
 #include "support/TestSupport.h"
+#include "support/XvfbServer.h"
 
 #ifdef SORAVEL_VALIDATION_INTERPOSER
 #include "AudioThreadInterposer.h"
@@ -64,9 +65,19 @@ using SectionCase = std::tuple<ModuleCase, std::string>;
 
 class ValidationSection : public ::testing::TestWithParam<SectionCase> {};
 
+/// The editor section opens editors on the program's private X server.
+bool NeedsAndHasDisplay(const std::string& section, std::string& why) {
+    if (section != "editor") return true;
+    testsupport::XvfbServer& server = testsupport::PrivateXServer();
+    why = server.Error();
+    return server.Running();
+}
+
 TEST_P(ValidationSection, Passes) {
     const auto& [module, section] = GetParam();
     if (!std::filesystem::exists(module.path)) GTEST_SKIP() << module.path << " is not built";
+    std::string why;
+    if (!NeedsAndHasDisplay(section, why)) GTEST_SKIP() << "no private X server: " << why;
     host::ValidationOptions options = Options();
     options.expectDryTransparency = module.dryTransparency;
     const host::SectionResult result = host::RunValidationSection(module.path, section, options);
@@ -85,6 +96,31 @@ INSTANTIATE_TEST_SUITE_P(Modules, ValidationSection,
                          ::testing::Combine(::testing::ValuesIn(Modules()),
                                             ::testing::ValuesIn(host::ValidationSectionNames())),
                          SectionCaseName);
+
+// ---- the editor section --------------------------------------------------------------------
+
+TEST(EditorSection, PassesOnTheEditorTestModule) {
+    std::string why;
+    if (!NeedsAndHasDisplay("editor", why)) GTEST_SKIP() << "no private X server: " << why;
+    const host::SectionResult result = host::RunValidationSection(
+        testsupport::FixtureModulePath("GuiTestEffect"), "editor", Options());
+    EXPECT_EQ(result.verdict, host::Verdict::Passed) << Findings(result) << result.skipReason;
+    bool cycled = false;
+    for (const std::string& figure : result.figures)
+        cycled |= figure.find("50 editor open/close cycles") != std::string::npos;
+    EXPECT_TRUE(cycled);
+}
+
+TEST(EditorSection, IsSkippedWithoutADisplay) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    const host::SectionResult result = host::RunValidationSection(
+        testsupport::FixtureModulePath("GuiTestEffect"), "editor", Options());
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(result.verdict, host::Verdict::Skipped);
+    EXPECT_EQ(result.skipReason, "no X display (DISPLAY is not set)");
+}
 
 // ---- the interposers see what a module does ------------------------------------------------
 
@@ -168,11 +204,15 @@ const FaultCase kFaultCases[] = {
     {"subnormal", "denormals", "subnormal output samples"},
     {"shared-state", "concurrency", "differs from the instance alone"},
     {"leaked-thread", "lifecycle", "threads alive right after unload"},
+    {"editor-window-left", "editor", "the editor's window is still there after effEditClose"},
+    {"editor-no-size", "editor", "effEditGetRect gave 0 x 0 before the editor was opened"},
+    {"editor-refuses", "editor", "effEditOpen answered 0"},
     {"", "audio", nullptr},
     {"", "realtime", nullptr},
     {"", "denormals", nullptr},
     {"", "concurrency", nullptr},
     {"", "lifecycle", nullptr},
+    {"plain-editor", "editor", nullptr},
 };
 
 class FaultDetection : public ::testing::TestWithParam<FaultCase> {};
@@ -181,6 +221,8 @@ TEST_P(FaultDetection, IsReported) {
     const FaultCase& c = GetParam();
     const std::string path = FaultModulePath();
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    std::string why;
+    if (!NeedsAndHasDisplay(c.section, why)) GTEST_SKIP() << "no private X server: " << why;
     setenv("SORAVEL_VALIDATION_FAULT", c.fault, 1);
     host::ValidationOptions options = Options();
     options.loadCycles = 3;

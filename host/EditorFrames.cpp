@@ -1,8 +1,8 @@
-#include "support/EditorFrames.h"
+#include "host/EditorFrames.h"
 
 #include <X11/Xatom.h>
 
-namespace testsupport {
+namespace host {
 
 FrameCounts FramesOf(Display* display, Window window) {
     const Atom atom = XInternAtom(display, "SORAVEL_FRAMES", False);
@@ -22,4 +22,4 @@ FrameCounts FramesOf(Display* display, Window window) {
     return frames;
 }
 
-}  // namespace testsupport
+}  // namespace host
