@@ -61,8 +61,9 @@ protected:
         if (testsupport::PrivateXServer().Running()) Xdotool({"mousemove", "1000", "2000"});
     }
 
+    // Opens the editor with the pointer away from it, where no earlier step left it.
     void Open() {
-        Xdotool({"mousemove", "1000", "2000"});
+        ASSERT_TRUE(MovePointer(display->Get(), 1000, 2000));
         effect = std::make_unique<FixtureEffect>();
         ASSERT_EQ(effect->Open(parent->AsEditorParent()), 1);
         ASSERT_EQ(parent->Children().size(), 1u);
@@ -73,11 +74,12 @@ protected:
         EXPECT_TRUE(effect->IdleUntilDrawn(display->Get(), editor));
         return Picture(display->Get(), editor);
     }
-    // Moves the pointer there and waits until the editor has heard of it and drawn it.
+    // Moves the pointer there and waits until the editor has heard of it and drawn it. The
+    // step beside it makes a motion end there even when the pointer was there already.
     Picture HoveringAt(float x, float y) {
-        Xdotool(MoveTo(x, y));
-        Xdotool({"mousemove_relative", "--", "1", "0"});
-        Xdotool({"mousemove_relative", "--", "-1", "0"});
+        EXPECT_TRUE(MovePointerTo(display->Get(), x + 1, y));
+        EXPECT_TRUE(MovePointerTo(display->Get(), x, y));
+        EXPECT_TRUE(effect->IdleUntilHeard(display->Get(), editor, log));
         return Settled();
     }
     Picture Hovering(float x, float y, const std::string& entered) {
@@ -129,7 +131,7 @@ TEST_F(EditorDrawing, ALabelChangeShowsOnlyAfterARedrawRequest) {
     const Picture changed = Settled();
     EXPECT_TRUE(changed.SameIn(first, 100, 140, 160, 170)) << "the plate waits for a label redraw";
 
-    Xdotool(MoveTo(kRedrawX, kRedrawY));
+    ASSERT_TRUE(MovePointerTo(display->Get(), kRedrawX, kRedrawY));
     Xdotool({"click", "1"});
     ASSERT_TRUE(effect->IdleUntilLine(log, "redraw fire"));
     const Picture redrawn = Settled();
@@ -154,7 +156,6 @@ TEST_F(EditorDrawing, TheStatusLineNamesTheHoveredAndThenTheEditedParameter) {
     EXPECT_FALSE(mix.SameIn(none, nameLeft, rows.bottom, nameRight, rows.top)) << "the knob's name";
     EXPECT_FALSE(mix.SameIn(none, kStatusX0 + 150, rows.bottom, 400, rows.top)) << "its value";
 
-    Xdotool(MoveTo(kCrossX, kCrossY));
     const Picture other = HoveringAt(kCrossX, kCrossY);
     EXPECT_FALSE(other.SameIn(mix, nameLeft, rows.bottom, nameRight, rows.top)) << "another name";
 
@@ -243,7 +244,7 @@ TEST_F(EditorDrawing, AHiddenStaticTextEntryIsNotDrawnUntilShown) {
     const Picture hidden = Settled();
     EXPECT_GT(hidden.CountOtherThan(kBlack, 105, 33, 200, 46), 20) << "\"static one\" shows";
     EXPECT_EQ(hidden.CountOtherThan(kBlack, 105, 18, 200, 31), 0) << "\"static two\" is hidden";
-    Xdotool(MoveTo(kToggleX, kToggleY));
+    ASSERT_TRUE(MovePointerTo(display->Get(), kToggleX, kToggleY));
     Xdotool({"click", "1"});
     ASSERT_TRUE(effect->IdleUntilLine(log, "toggle fire"));
     const Picture shown = Settled();

@@ -107,9 +107,30 @@ std::string Xdotool(const std::vector<std::string>& args) {
     return text;
 }
 
+namespace {
+int ScreenY(float surfaceY) { return int(float(kEditorHeight) - surfaceY); }
+}  // namespace
+
 std::vector<std::string> MoveTo(float surfaceX, float surfaceY) {
-    return {"mousemove", std::to_string(int(surfaceX)),
-            std::to_string(int(float(kEditorHeight) - surfaceY))};
+    return {"mousemove", std::to_string(int(surfaceX)), std::to_string(ScreenY(surfaceY))};
+}
+
+bool MovePointer(Display* display, int screenX, int screenY) {
+    Xdotool({"mousemove", std::to_string(screenX), std::to_string(screenY)});
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+        if (rootX == screenX && rootY == screenY) return true;
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool MovePointerTo(Display* display, float surfaceX, float surfaceY) {
+    return MovePointer(display, int(surfaceX), ScreenY(surfaceY));
 }
 
 EventLog::EventLog() : m_path(m_dir.path() + "/events.log") {
@@ -202,6 +223,13 @@ bool FixtureEffect::IdleUntilTrue(const std::function<bool()>& done) {
         if (std::chrono::steady_clock::now() > limit) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+bool FixtureEffect::IdleUntilHeard(Display* display, Window editor, const EventLog& log) {
+    const size_t before = Matching(log.Lines(), "window 2 ").size();
+    XClearArea(display, editor, 0, 0, 1, 1, True);
+    XFlush(display);
+    return IdleUntil(log, [&](const auto& lines) { return Matching(lines, "window 2 ").size() > before; });
 }
 
 bool FixtureEffect::IdleUntilDrawn(Display* display, Window editor) {

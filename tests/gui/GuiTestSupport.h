@@ -66,6 +66,12 @@ private:
 std::string Xdotool(const std::vector<std::string>& args);
 /// The screen point of a surface point of the fixture editor.
 std::vector<std::string> MoveTo(float surfaceX, float surfaceY);
+/// Moves the pointer to the screen point with xdotool and waits until the server has it
+/// there: xdotool may exit before the server has read its request, and a request the host's
+/// connection sends next may be handled first. False when it is not there after 10 seconds.
+bool MovePointer(Display* display, int screenX, int screenY);
+/// MovePointer to the screen point of a surface point of the fixture editor.
+bool MovePointerTo(Display* display, float surfaceX, float surfaceY);
 
 /// The lines the fixture's editor and LoggingHostCallback have written, oldest first.
 class EventLog {
@@ -133,6 +139,10 @@ public:
     bool IdleUntilLine(const EventLog& log, const std::string& text);
     /// Calls effEditIdle until done answers true; false after 10 seconds.
     bool IdleUntilTrue(const std::function<bool()>& done);
+    /// Waits (idling) until the editor has handled every event the server queued for it
+    /// before this call: the expose sent now comes after them, and the fixture logs the
+    /// window event it makes ("window 2 ...").
+    bool IdleUntilHeard(Display* display, Window editor, const EventLog& log);
     /// Waits (idling) until a frame that began after this call has been drawn into the
     /// editor's window: one is asked for with an expose of the window, as the server sends.
     bool IdleUntilDrawn(Display* display, Window editor);
