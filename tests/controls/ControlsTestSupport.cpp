@@ -52,9 +52,9 @@ void ControlsTest::TearDown() {
 }
 
 void ControlsTest::Settle() {
-    Xdotool(MoveTo(kEmptyX, kEmptyY));
-    // xdotool returns once the server has the motion; a round trip of the editor's own
-    // connection through idle then finds whatever the server queued for it before.
+    // Once the server has the pointer there, idling the editor's own connection finds
+    // whatever the server queued for it before (xdotool alone may exit earlier).
+    ASSERT_TRUE(MovePointer(display->Get(), int(kEmptyX), int(float(kScreenHeight) - kEmptyY)));
     for (int i = 0; i < 5; ++i) effect->Idle();
     log.Clear();
 }
