@@ -7,8 +7,8 @@
 
 namespace viewtest {
 
-constexpr Box kFeedbackKnob{262, 293, 334, 365};  // 72 pixels, captioned "Amount"
-constexpr Box kMixSlider{574, 238, 598, 370};     // vertical
+constexpr Box kFeedbackKnob{256, 293, 328, 365};  // 72 pixels, captioned "Amount"
+constexpr Box kMixSlider{576, 238, 600, 370};     // vertical
 constexpr Box kSizeDropDown{34, 237, 130, 257};   // showing item 2 of 0..5 by default
 constexpr Box kLfo1SpeedField{34, 45, 98, 65};
 constexpr Box kPrefsButton{746, 80, 818, 106};
