@@ -190,7 +190,7 @@ int Editor::lua_setBannerColour(lua_State* L) {
 }
 
 int Editor::lua_setBannerTextColour(lua_State* L) {
-    Manager::m_bannerTextColour = CheckColour(L, 1);
+    Manager::m_bannerTextColour.Store(CheckColour(L, 1));
     return 0;
 }
 

@@ -31,7 +31,7 @@ std::atomic<bool> Manager::ms_enableEyeCandy{true};
 std::atomic<bool> Manager::ms_enableConstantRedraw{true};
 std::atomic<bool> Manager::ms_enableTooltip{false};
 std::atomic<int> Manager::ms_regionID{0};
-Vec4 Manager::m_bannerTextColour{0.5f, 0.5f, 0.5f, 1.0f};
+AtomicVec4 Manager::m_bannerTextColour{Vec4{0.5f, 0.5f, 0.5f, 1.0f}};
 
 namespace {
 
@@ -161,7 +161,7 @@ void Manager::CreateControl(float x, float y) {
     std::snprintf(banner, sizeof banner, "brannoch : soravel %d.%d.%d", soravel::kMajorVersion,
                   soravel::kMinorVersion, soravel::kDotVersion);
     if (m_font && m_showBanner)
-        m_staticText->Add(banner, 60.0f, m_bannerY - 0.5f * m_font->Descender(), &m_bannerTextColour);
+        m_staticText->Add(banner, 60.0f, m_bannerY - 0.5f * m_font->Descender(), &m_frameBannerTextColour);
 
     m_fieldOfView = 65.0f;
     m_aspect = float(m_width) / float(m_height);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "adaptor/CAAUParameter.h"
+#include "gui/AtomicVec4.h"
 #include "gui/CarbonEventHandler.h"
 #include "gui/Vec3.h"
 #include "gui/Vec4.h"
@@ -181,8 +182,9 @@ public:
     static std::atomic<bool> ms_enableEyeCandy;
     static std::atomic<bool> ms_enableConstantRedraw;
     static std::atomic<bool> ms_enableTooltip;
-    /// The banner's and the status line's text colour.
-    static Vec4 m_bannerTextColour;
+    /// The banner's and the status line's text colour, for every editor: a script may set it
+    /// from any instance while other editors draw.
+    static AtomicVec4 m_bannerTextColour;
 
     // ---- the render task's own operations (called on the task only) ---------------------
     void RenderTaskMain();
@@ -236,6 +238,9 @@ protected:
     std::unique_ptr<Font> m_labelFont;
     std::unique_ptr<Font> m_textFieldFont;
     StaticText* m_staticText;
+    // The banner's text colour as the frame being drawn uses it (render task only); the
+    // banner's static text entry reads it.
+    Vec4 m_frameBannerTextColour = m_bannerTextColour.Load();
     std::vector<CAAUParameter> m_params;
     CAAUParameter m_noParam;
     bool m_needTrackingRegions = true;

@@ -54,6 +54,7 @@ void Manager::ReportGLError(const char* where) const {
 void Manager::Draw() {
     if (!m_context || m_renderConnection->Lost() || !m_context->MakeCurrent(m_window)) return;
     PublishFrameCount(false);
+    m_frameBannerTextColour = m_bannerTextColour.Load();
     // The surface's origin is the window's top-left corner.
     glViewport(0, m_drawableHeight - m_height, m_width, m_height);
     glDepthMask(GL_TRUE);
@@ -178,7 +179,8 @@ void Manager::DrawStatusLine(std::string& tooltip) {
     DrawBlendedQuad(20, m_bannerY, float(m_width) - 20, m_bannerY + H);
 
     const float y = m_bannerY - D;
-    glColor4f(m_bannerTextColour.r, m_bannerTextColour.g, m_bannerTextColour.b, m_bannerTextColour.a);
+    const Vec4& text = m_frameBannerTextColour;
+    glColor4f(text.r, text.g, text.b, text.a);
     const int editing = GetEditingParam();
     const int id = editing >= 0 ? editing : GetMouseOverParam();
     if (id <= -2) {

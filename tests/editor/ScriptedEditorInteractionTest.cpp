@@ -230,4 +230,43 @@ end
     EXPECT_EQ(picture.At(5, 295), 0xFF8000u);
 }
 
+// The banner's text colour is class-wide: a callback may change it while the editor draws,
+// and the next frame's banner shows the new colour.
+TEST_F(ScriptedEditor, TheBannerTextColourChangesWhileTheEditorDraws) {
+    auto effect = OpenWith(R"lua(
+function getFont() return {{name = "truetype/dejavu/DejaVuSans.ttf", size = 16}} end
+function createUI()
+  setBackgroundColour(0, 0, 0)
+  setBannerColour(0, 0, 0, 1)
+  setBannerTextColour(0, 1, 0, 1)
+  setBannerPosition(270, true)
+  add(luaButton(function() setBannerTextColour(1, 0, 0, 1) log("red") end, "Red", "make it red",
+                "momentary", 20, 20, 60, 20))
+end
+)lua");
+    // Pixels of the banner's row whose colour is mostly of the one channel (0xFF0000 red,
+    // 0x00FF00 green).
+    const auto countIn = [&](uint32_t channel) {
+        EXPECT_TRUE(effect->IdleUntilFramesStop(display->Get(), EditorWindow()));
+        guitest::Picture picture(display->Get(), EditorWindow());
+        EXPECT_TRUE(picture.Valid());
+        int count = 0;
+        for (int y = 262; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const uint32_t p = picture.At(x, y);
+                const uint32_t own = p & channel, others = p & ~channel & 0xFFFFFFu;
+                const int shift = channel == 0xFF0000u ? 16 : 8;
+                if ((own >> shift) > 0x80 && (others & 0xFF0000u) >> 16 < 0x40 &&
+                    (others & 0xFF00u) >> 8 < 0x40 && (others & 0xFFu) < 0x40)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(countIn(0x00FF00u), 20) << "the banner's text in green";
+    EXPECT_EQ(countIn(0xFF0000u), 0);
+    ASSERT_TRUE(ClickAndWait(*effect, log, 50, 30, "red"));
+    EXPECT_GT(countIn(0xFF0000u), 20) << "the banner's text in red";
+    EXPECT_EQ(countIn(0x00FF00u), 0);
+}
+
 }  // namespace
