@@ -172,13 +172,11 @@ public:
         ScriptEntry* m_outer;  // the entry this one belongs to, or null
         const ScriptBudget& m_budget;
         const char* m_name;
-        // The running call, in nanoseconds: its start (up-time), when to look at the processor
-        // time next (up-time; never while no call runs), and the processor time at the hook's
-        // first look (0 before it).
-        uint64_t m_callStart = 0;
+        // The running call, in nanoseconds: when to look at the processor time next (up-time;
+        // never while no call runs), and the processor time at the hook's first look (0
+        // before it).
         uint64_t m_nextLook = UINT64_MAX;
         uint64_t m_cpuAtFirstLook = 0;
-        uint64_t m_firstLook = 0;  // up-time of that look
         bool m_interrupted = false;  // the hook has ended a call of this entry
         char m_where[kWhereBytes] = {};  // "source:line" where it did
     };

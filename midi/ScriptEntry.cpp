@@ -30,8 +30,7 @@ lua_State* LuaMIDIHelper::ScriptEntry::State() const {
 int LuaMIDIHelper::ScriptEntry::Call(int nargs, int nresults) {
     ScriptEntry& open = Open();
     const bool before = open.m_interrupted;
-    open.m_callStart = UpTimeNanoseconds();
-    open.m_nextLook = open.m_callStart + open.m_budget.nanoseconds;
+    open.m_nextLook = UpTimeNanoseconds() + open.m_budget.nanoseconds;
     open.m_cpuAtFirstLook = 0;
     const int status = lua_pcall(m_helper.m_lua, nargs, nresults, 0);
     open.m_nextLook = UINT64_MAX;
@@ -49,15 +48,13 @@ int LuaMIDIHelper::ScriptEntry::Call(int nargs, int nresults) {
 }
 
 bool LuaMIDIHelper::ScriptEntry::OutOfTime() {
+    // Most calls end before the hook's first look and never pay for the processor clock. What
+    // came before that look (a few instructions, and any wait in a function they called, such
+    // as a file write under load) is not counted: a script that runs away does so after it.
+    if (m_cpuAtFirstLook == 0) m_cpuAtFirstLook = ThreadCpuNanoseconds();
     const uint64_t now = UpTimeNanoseconds();
-    if (m_cpuAtFirstLook == 0) {
-        // Most calls end before the hook's first look and never pay for the processor clock.
-        m_cpuAtFirstLook = ThreadCpuNanoseconds();
-        m_firstLook = now;
-    }
     if (now < m_nextLook) return false;
-    // Until the first look the call is taken to have run all the time.
-    const uint64_t used = (m_firstLook - m_callStart) + (ThreadCpuNanoseconds() - m_cpuAtFirstLook);
+    const uint64_t used = ThreadCpuNanoseconds() - m_cpuAtFirstLook;
     if (used >= m_budget.nanoseconds) return true;
     m_nextLook = now + (m_budget.nanoseconds - used);
     return false;

@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -133,6 +135,35 @@ requestAllCC(function(c, cc, v) rec('cc', v) end)
         EXPECT_EQ(Count(out, "@@@ "), 1u) << out;
         EXPECT_TRUE(ReportsTestLua(out, Wz::kProcessEventsBudget)) << out;
     }
+}
+
+// The budget is the thread's processor time from the call's start: a callback that first
+// waits (here for a file that another thread opens only 50 ms later) and then works on past the
+// hook's first look is not cut short for the wait.
+TEST_F(ScriptBudgets, TimeAMidiCallbackSpendsWaitingIsNotCountedAgainstItsBudget) {
+    const std::string fifo = m_bundleDir.path() + "/slow";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    StartWith(R"lua(
+requestAllNoteOn(function(c, n)
+  local f = assert(io.open(")lua" + fifo + R"lua(", "r"))
+  f:close()
+  local x = 0
+  for i = 1, 20000 do x = x + i end
+  rec('on', n)
+end)
+)lua");
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) close(fd);
+    });
+    testing::internal::CaptureStdout();
+    m_helper->HandleVstEvents(EventList().Midi(0x90, 60, 1).Get());
+    writer.join();
+    EXPECT_EQ(TakeLog(*m_helper), "on,60");
+    Stop();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Count(out, "@@@ "), 0u) << out;
 }
 
 // A write to the standard output can block (a full pipe): the host's MIDI thread leaves the
